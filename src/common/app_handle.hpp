@@ -3,6 +3,7 @@
 // tests implement it with plain recorders.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class AppHandle {
   virtual Status open_url(const std::string& url) = 0;
   virtual Status open_path(const std::filesystem::path& path) = 0;
   virtual Status reveal_path(const std::filesystem::path& path) = 0;
+
+  // The asynchronous runtime's pool for blocking work. The task must not throw (wrap it in
+  // panic::guard); it answers its call through the reply channel it captured.
+  virtual void run_async(std::function<void()> task) = 0;
 };
 
 }  // namespace ostrel
