@@ -1,0 +1,148 @@
+#include "auth/libsecret_store.hpp"
+
+#include <memory>
+
+#include "auth/secret_store.hpp"
+
+namespace ostrel::auth {
+namespace {
+
+struct GErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+struct GObjectUnref {
+  void operator()(gpointer o) const { g_object_unref(o); }
+};
+struct HashTableUnref {
+  void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+};
+struct SecretValueUnref {
+  void operator()(SecretValue* v) const { secret_value_unref(v); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
+
+// The label shown by keyring managers; never read back.
+constexpr const char* kLabel = "Ostrel sign-in (refresh token, written by ostrel_auth " OSTREL_VERSION ")";
+
+bool is_access_failure(const GError* e) {
+  if (e->domain == SECRET_ERROR) return e->code == SECRET_ERROR_IS_LOCKED;
+  if (e->domain == G_DBUS_ERROR) {
+    switch (e->code) {
+      case G_DBUS_ERROR_SERVICE_UNKNOWN:
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_NO_SERVER:
+      case G_DBUS_ERROR_NO_REPLY:
+      case G_DBUS_ERROR_DISCONNECTED:
+      case G_DBUS_ERROR_TIMEOUT:
+      case G_DBUS_ERROR_TIMED_OUT:
+      case G_DBUS_ERROR_BAD_ADDRESS:
+      case G_DBUS_ERROR_FILE_NOT_FOUND:
+      case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+      case G_DBUS_ERROR_SPAWN_FAILED:
+      case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+      case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        return true;
+      default:
+        return false;
+    }
+  }
+  // Transport failures of the bus itself; a remote error that GIO could not map is not one.
+  return e->domain == G_IO_ERROR && e->code != G_IO_ERROR_DBUS_ERROR;
+}
+
+StoreError classify(GError* raw) {
+  ErrorPtr e(raw);
+  if (!e) return StoreError{StoreError::Kind::failure, "unknown failure"};
+  g_dbus_error_strip_remote_error(e.get());
+  return StoreError{is_access_failure(e.get()) ? StoreError::Kind::access : StoreError::Kind::failure, e->message};
+}
+
+AttributesPtr attributes_of(const EntryName& entry) {
+  return AttributesPtr(secret_attributes_build(vault_schema(), "service", entry.service.c_str(), "user",
+                                               entry.user.c_str(), nullptr));
+}
+
+// A fresh connection to the Secret Service for one operation.
+std::variant<ServicePtr, StoreError> connect() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) return classify(error);
+  // GIO's shared bus connection ends the process when the bus goes away; we would rather fail
+  // the next command.
+  g_dbus_connection_set_exit_on_close(bus, FALSE);
+  g_object_unref(bus);
+  SecretService* service =
+      secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (!service) return classify(error);
+  return ServicePtr(service);
+}
+
+class LibsecretStore final : public SecretStore {
+ public:
+  StoreResult<std::optional<std::string>> read(const EntryName& entry) override {
+    auto service = connect();
+    if (auto* failed = std::get_if<StoreError>(&service)) return *failed;
+    auto attributes = attributes_of(entry);
+    GError* error = nullptr;
+    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+    GList* items = secret_service_search_sync(std::get<ServicePtr>(service).get(), vault_schema(),
+                                              attributes.get(), flags, nullptr, &error);
+    if (error) return classify(error);
+    if (!items) return std::optional<std::string>{};
+    std::unique_ptr<GList, void (*)(GList*)> list(items, [](GList* l) { g_list_free_full(l, g_object_unref); });
+    auto* item = static_cast<SecretItem*>(items->data);
+    if (secret_item_get_locked(item)) {
+      return StoreError{StoreError::Kind::access, "the keyring holding the entry stays locked"};
+    }
+    ValuePtr value(secret_item_get_secret(item));
+    if (!value) return StoreError{StoreError::Kind::failure, "the Secret Service did not hand out the secret"};
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return std::optional<std::string>{std::string(bytes, length)};
+  }
+
+  StoreResult<std::monostate> write(const EntryName& entry, const std::string& secret) override {
+    auto service = connect();
+    if (auto* failed = std::get_if<StoreError>(&service)) return *failed;
+    auto attributes = attributes_of(entry);
+    ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    GError* error = nullptr;
+    const gboolean stored = secret_service_store_sync(std::get<ServicePtr>(service).get(), vault_schema(),
+                                                      attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel,
+                                                      value.get(), nullptr, &error);
+    if (!stored) return classify(error);
+    return std::monostate{};
+  }
+
+  StoreResult<std::monostate> remove(const EntryName& entry) override {
+    auto service = connect();
+    if (auto* failed = std::get_if<StoreError>(&service)) return *failed;
+    auto attributes = attributes_of(entry);
+    GError* error = nullptr;
+    // FALSE without an error means there was nothing to delete.
+    secret_service_clear_sync(std::get<ServicePtr>(service).get(), vault_schema(), attributes.get(), nullptr, &error);
+    if (error) return classify(error);
+    return std::monostate{};
+  }
+};
+
+}  // namespace
+
+const SecretSchema* vault_schema() {
+  static const SecretSchema schema = [] {
+    SecretSchema s{};
+    s.name = "us.tamsor.desktop.Credential";
+    s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    s.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+  }();
+  return &schema;
+}
+
+std::unique_ptr<SecretStore> make_platform_secret_store() { return std::make_unique<LibsecretStore>(); }
+
+}  // namespace ostrel::auth
