@@ -1,0 +1,65 @@
+#include "lib/dispatcher.hpp"
+
+#include "preferences/preferences_commands.hpp"
+
+namespace ostrel {
+namespace {
+
+using namespace command;
+
+std::vector<Row> host_command_rows() {
+  const auto prefs = state<PreferencesState>("PreferencesState");
+  // Every one of the host's own commands has a row here, in one place. A module wires its body by
+  // replacing the command's not_wired row with sync(...) or async(...): the name, the body, then
+  // its inputs in the order the body takes them (app(), state<T>(...), arg<T>("key"[, reader])).
+  // Link the module's library to ostrel_dispatch in CMakeLists.txt.
+  return {
+      // Log files, page log line, support mail and notices.
+      not_wired("log_write"),
+      not_wired("notices_open"),
+      not_wired("logs_open_dir"),
+      not_wired("logs_open_support_contact"),
+      not_wired("logs_read_snapshot"),       // async
+      not_wired("logs_export_diagnostics"),  // async
+
+      // Refresh-token vault.
+      not_wired("secure_token_get"),
+      not_wired("secure_token_set"),
+      not_wired("secure_token_delete"),
+
+      // Preferences.
+      sync("preferences_get_overlay", preferences_get_overlay, prefs),
+      sync("preferences_set_overlay", preferences_set_overlay, prefs, arg<bool>("overlay")),
+      sync("preferences_get_language", preferences_get_language, prefs),
+      sync("preferences_set_language", preferences_set_language, prefs, arg<std::string>("language")),
+      sync("preferences_get_mic_notice", preferences_get_mic_notice, prefs),
+      sync("preferences_set_mic_notice", preferences_set_mic_notice, prefs, arg<std::string>("version"),
+           arg<std::string>("acceptedAt")),
+      sync("preferences_get_controls_collapsed", preferences_get_controls_collapsed, prefs),
+      sync("preferences_set_controls_collapsed", preferences_set_controls_collapsed, prefs,
+           arg<bool>("collapsed")),
+
+      // Screen sharing.
+      not_wired("screen_get_settings"),
+      not_wired("screen_list_targets"),
+      not_wired("screen_set_enabled"),
+      not_wired("screen_set_target"),  // target: arg<TargetRef>("target", <TargetRef reader>)
+      not_wired("screen_decline"),
+      not_wired("screen_start"),
+      not_wired("screen_stop"),
+      not_wired("screen_take_frame"),  // seq: arg<std::uint64_t>("seq"); replies with Bytes
+  };
+}
+
+}  // namespace
+
+const command::Table& host_commands() {
+  static const command::Table table(host_command_rows());
+  return table;
+}
+
+bool invoke_handler(AppHandle& app, const std::string& name, const Json& args, ReplyChannel reply) {
+  return host_commands().dispatch(app, name, args, reply);
+}
+
+}  // namespace ostrel

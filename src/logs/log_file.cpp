@@ -1,0 +1,205 @@
+#include "logs/log_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/os_error.hpp"
+
+namespace ostrel::logs {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string_view level_text(log::Level level) {
+  switch (level) {
+    case log::Level::error:
+      return "ERROR";
+    case log::Level::warn:
+      return "WARN";
+    default:
+      return "INFO";
+  }
+}
+
+std::string rotated_name(const std::string& base, const CivilTime& t) {
+  return fmt::format("{}_{:04}-{:02}-{:02}_{:02}-{:02}-{:02}.log", base, t.year, t.month, t.day, t.hour, t.minute,
+                     t.second);
+}
+
+bool entry_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+void report_to_stderr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+CivilTime local_time_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm fields{};
+  if (::localtime_r(&now, &fields) == nullptr) ::gmtime_r(&now, &fields);
+  return CivilTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+                   fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+std::string format_log_line(const CivilTime& t, log::Level level, std::string_view target, std::string_view message) {
+  return fmt::format("[{:04}-{:02}-{:02}][{:02}:{:02}:{:02}][{}][{}] {}\n", t.year, t.month, t.day, t.hour, t.minute,
+                     t.second, level_text(level), target, message);
+}
+
+LogFile::LogFile(LogFileOptions options)
+    : options_(std::move(options)), current_path_(options_.folder / (options_.base_name + ".log")) {
+  if (!options_.clock) options_.clock = local_time_now;
+  if (!options_.report) options_.report = report_to_stderr;
+}
+
+LogFile::~LogFile() { close_current(); }
+
+Result<std::unique_ptr<LogFile>> LogFile::open(LogFileOptions options) {
+  std::unique_ptr<LogFile> file(new LogFile(std::move(options)));
+  std::error_code ec;
+  fs::create_directories(file->options_.folder, ec);
+  if (ec) {
+    return make_error(fmt::format("cannot create log folder {}: {}", file->options_.folder.string(), os_error_text(ec)));
+  }
+  if (auto opened = file->open_current(); !opened) {
+    return make_error(fmt::format("cannot open log file {}: {}", file->current_path_.string(), opened.error()));
+  }
+  // Trouble with old files must not keep the application from starting.
+  if (file->size_ >= file->options_.max_bytes) {
+    auto rotated = file->rotate();
+    if (!rotated) file->report("cannot rotate the log file", rotated.error(), "");
+    if (file->fd_ < 0) {
+      if (auto reopened = file->open_current(); !reopened) {
+        return make_error(fmt::format("cannot open log file {}: {}", file->current_path_.string(), reopened.error()));
+      }
+    }
+  }
+  if (auto pruned = file->prune(file->options_.keep_rotated); !pruned) {
+    file->report("cannot prune old log files", pruned.error(), "");
+  }
+  return file;
+}
+
+void LogFile::write(log::Level level, std::string_view target, std::string_view message) {
+  if (level > log::Level::info) return;
+  std::lock_guard lock(mutex_);
+  const std::string line = format_log_line(options_.clock(), level, target, message);
+  pending_ += line;
+  if (fd_ < 0) {
+    if (auto opened = open_current(); !opened) return report("cannot open the log file", opened.error(), line);
+  }
+  if (size_ != 0 && size_ + pending_.size() > options_.max_bytes) {
+    if (auto rotated = rotate(); !rotated) return report("cannot rotate the log file", rotated.error(), line);
+  }
+  // One write for the whole text keeps lines whole; a short write continues where it stopped.
+  std::size_t written = 0;
+  while (written < pending_.size()) {
+    const ssize_t n = ::write(fd_, pending_.data() + written, pending_.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string error = last_os_error_text();
+      pending_.erase(0, written);
+      size_ += written;
+      return report("cannot write the log file", error, line);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  size_ += written;
+  pending_.clear();
+}
+
+Status LogFile::open_current() {
+  close_current();
+  const int fd = ::open(current_path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return make_error(last_os_error_text());
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const std::string error = last_os_error_text();
+    ::close(fd);
+    return make_error(error);
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  return ok_status();
+}
+
+void LogFile::close_current() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+// The current file is opened again whatever happened before, so that a failed rotation leaves a
+// file to write into; the first failure is the result.
+Status LogFile::rotate() {
+  close_current();
+  Status result = ok_status();
+  if (entry_exists(current_path_)) {
+    result = [&]() -> Status {
+      if (auto pruned = prune(options_.keep_rotated > 0 ? options_.keep_rotated - 1 : 0); !pruned) return pruned;
+      const fs::path target = options_.folder / rotated_name(options_.base_name, options_.clock());
+      std::error_code ec;
+      if (entry_exists(target)) {
+        const fs::path backup = target.string() + ".bak";
+        fs::rename(target, backup, ec);
+        if (ec) return make_error(fmt::format("cannot rename {}: {}", target.filename().string(), os_error_text(ec)));
+      }
+      fs::rename(current_path_, target, ec);
+      if (ec) {
+        return make_error(fmt::format("cannot rename {} to {}: {}", current_path_.filename().string(),
+                                      target.filename().string(), os_error_text(ec)));
+      }
+      return ok_status();
+    }();
+  }
+  auto reopened = open_current();
+  if (!result) return result;
+  return reopened;
+}
+
+Status LogFile::prune(std::size_t keep) {
+  const std::string& base = options_.base_name;
+  const std::string prefix = base + "_";
+  const std::string current = base + ".log";
+  std::vector<std::pair<std::string, fs::path>> rotated;  // date key, path; in listing order
+  std::error_code ec;
+  for (fs::directory_iterator it(options_.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name == current || !name.starts_with(prefix) || !name.ends_with(".log")) continue;
+    if (name.size() < prefix.size() + 4) continue;
+    rotated.emplace_back(name.substr(prefix.size(), name.size() - prefix.size() - 4), it->path());
+  }
+  if (ec) return make_error(fmt::format("cannot list {}: {}", options_.folder.string(), os_error_text(ec)));
+  // With the fixed-width dated names, byte order of the keys is the order of age.
+  std::stable_sort(rotated.begin(), rotated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; rotated.size() - i > keep; ++i) {
+    fs::remove(rotated[i].second, ec);
+    if (ec) {
+      return make_error(fmt::format("cannot delete {}: {}", rotated[i].second.filename().string(), os_error_text(ec)));
+    }
+  }
+  return ok_status();
+}
+
+void LogFile::report(std::string_view what, std::string_view error, std::string_view held_back) {
+  std::string text = fmt::format("{} {}: {}\n", current_path_.string(), what, error);
+  if (!held_back.empty()) text += fmt::format("record kept for later: {}", held_back);
+  options_.report(text);
+}
+
+}  // namespace ostrel::logs
