@@ -1,0 +1,231 @@
+import type { SessionEvent } from './session-event';
+
+export type ConversationEndReason =
+  | 'agentNoShow'
+  | 'startFailed'
+  | 'agentError'
+  | 'idle'
+  | 'quotaExceeded'
+  | 'userNotFound'
+  | 'roomDeleted'
+  | 'disconnected';
+
+export type ConversationEnd =
+  | { reason: 'startFailed'; error: unknown }
+  | { reason: Exclude<ConversationEndReason, 'startFailed'> };
+
+export type ConversationPhase =
+  | { kind: 'idle' }
+  | { kind: 'entering' }
+  | { kind: 'inSession' }
+  | { kind: 'reconnecting' }
+  | { kind: 'ended'; end: ConversationEnd };
+
+/** What the lifecycle needs of the room. */
+export interface RoomPort {
+  connect(idempotencyKey: string): Promise<void>;
+  disconnect(): Promise<void>;
+  hasAgent(): boolean;
+}
+
+export type TimerHandle = unknown;
+
+export interface LifecycleOptions {
+  agentWaitMs?: number;
+  endGraceMs?: number;
+  newKey?: () => string;
+  setTimer?: (action: () => void, ms: number) => TimerHandle;
+  clearTimer?: (handle: TimerHandle) => void;
+  log?: (message: string, error: unknown) => void;
+}
+
+export const AGENT_WAIT_MS = 10_000;
+export const END_GRACE_MS = 3_000;
+
+export function isInRoom(phase: ConversationPhase): boolean {
+  return phase.kind === 'entering' || phase.kind === 'inSession' || phase.kind === 'reconnecting';
+}
+
+export function isIdleEnd(phase: ConversationPhase): boolean {
+  return phase.kind === 'ended' && phase.end.reason === 'idle';
+}
+
+/** The end a `session_end` or `session_error` message asks for. */
+export function endFromEvent(event: SessionEvent): ConversationEnd | null {
+  switch (event.type) {
+    case 'session_end':
+      return { reason: event.reason === 'ERROR' ? 'agentError' : 'idle' };
+    case 'session_error':
+      if (event.code === 'QUOTA_EXCEEDED') return { reason: 'quotaExceeded' };
+      if (event.code === 'USER_NOT_FOUND') return { reason: 'userNotFound' };
+      return { reason: 'agentError' };
+    default:
+      return null;
+  }
+}
+
+/**
+ * The state machine of one voice conversation. Completions and timers that belong to an earlier
+ * start are voided by the generation, which every start, stop and end raises.
+ */
+export class ConversationLifecycle {
+  private readonly room_: RoomPort;
+  private readonly agentWaitMs_: number;
+  private readonly endGraceMs_: number;
+  private readonly newKey_: () => string;
+  private readonly setTimer_: (action: () => void, ms: number) => TimerHandle;
+  private readonly clearTimer_: (handle: TimerHandle) => void;
+  private readonly log_: (message: string, error: unknown) => void;
+
+  private phase_: ConversationPhase = { kind: 'idle' };
+  private generation_ = 0;
+  private agentSeen_ = false;
+  private timer_: TimerHandle | null = null;
+  private onChange_: ((phase: ConversationPhase) => void) | null = null;
+  private onQuotaWarning_: ((remaining: number) => void) | null = null;
+
+  constructor(room: RoomPort, options: LifecycleOptions = {}) {
+    this.room_ = room;
+    this.agentWaitMs_ = options.agentWaitMs ?? AGENT_WAIT_MS;
+    this.endGraceMs_ = options.endGraceMs ?? END_GRACE_MS;
+    this.newKey_ = options.newKey ?? (() => crypto.randomUUID());
+    this.setTimer_ = options.setTimer ?? ((action, ms) => setTimeout(action, ms));
+    this.clearTimer_ = options.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+    this.log_ = options.log ?? ((message, error) => console.warn(`[conversation] ${message}`, error ?? ''));
+  }
+
+  getPhase(): ConversationPhase {
+    return this.phase_;
+  }
+
+  setOnChange(handler: ((phase: ConversationPhase) => void) | null): void {
+    this.onChange_ = handler;
+  }
+
+  setOnQuotaWarning(handler: ((remaining: number) => void) | null): void {
+    this.onQuotaWarning_ = handler;
+  }
+
+  start(): void {
+    if (isInRoom(this.phase_)) return;
+    this.generation_ += 1;
+    const generation = this.generation_;
+    this.agentSeen_ = false;
+    this.setPhase_({ kind: 'entering' });
+    let joined: Promise<void>;
+    try {
+      joined = this.room_.connect(this.newKey_());
+    } catch (error) {
+      joined = Promise.reject(error);
+    }
+    joined.then(
+      () => this.onConnected_(generation),
+      (error: unknown) => {
+        if (generation === this.generation_ && this.phase_.kind === 'entering') {
+          this.end_({ reason: 'startFailed', error });
+        }
+      },
+    );
+  }
+
+  async stop(): Promise<void> {
+    this.generation_ += 1;
+    this.clearTimerNow_();
+    const wasInRoom = isInRoom(this.phase_);
+    this.setPhase_({ kind: 'idle' });
+    if (wasInRoom) await this.room_.disconnect();
+  }
+
+  notifyAgentJoined(): void {
+    if (this.phase_.kind !== 'entering') return;
+    this.agentSeen_ = true;
+    // A running timer while entering is the agent wait: the room is joined already.
+    if (this.timer_ !== null) {
+      this.clearTimerNow_();
+      this.setPhase_({ kind: 'inSession' });
+    }
+  }
+
+  notifyAgentLeft(): void {
+    if (this.phase_.kind !== 'inSession' || this.timer_ !== null) return;
+    this.startGrace_();
+  }
+
+  notifyEvent(event: SessionEvent): void {
+    if (event.type === 'quota_warning') {
+      if (this.phase_.kind === 'inSession') this.onQuotaWarning_?.(event.remaining);
+      return;
+    }
+    if (!isInRoom(this.phase_)) return;
+    const end = endFromEvent(event);
+    if (end !== null) this.end_(end);
+  }
+
+  notifyDisconnected(reason: 'roomDeleted' | 'other'): void {
+    if (!isInRoom(this.phase_)) return;
+    this.end_({ reason: reason === 'roomDeleted' ? 'roomDeleted' : 'disconnected' });
+  }
+
+  notifyReconnecting(): void {
+    if (this.phase_.kind !== 'inSession') return;
+    this.clearTimerNow_();
+    this.setPhase_({ kind: 'reconnecting' });
+  }
+
+  notifyReconnected(): void {
+    if (this.phase_.kind !== 'reconnecting') return;
+    if (this.room_.hasAgent()) this.setPhase_({ kind: 'inSession' });
+    else this.end_({ reason: 'agentError' });
+  }
+
+  private onConnected_(generation: number): void {
+    if (generation !== this.generation_ || this.phase_.kind !== 'entering') {
+      // Abandoned start: leave the room it joined, unless a newer start owns the room now.
+      if (this.phase_.kind === 'idle' || this.phase_.kind === 'ended') this.leaveQuietly_();
+      return;
+    }
+    const present = this.room_.hasAgent();
+    if (this.agentSeen_ || present) {
+      this.setPhase_({ kind: 'inSession' });
+      // The agent came and went during the join: treat it as a leave in session, so the
+      // conversation cannot rest on "ready" with nobody there.
+      if (!present) this.startGrace_();
+      return;
+    }
+    this.startTimer_(this.agentWaitMs_, () => this.end_({ reason: 'agentNoShow' }));
+  }
+
+  private startGrace_(): void {
+    this.startTimer_(this.endGraceMs_, () => this.end_({ reason: 'agentError' }));
+  }
+
+  private startTimer_(ms: number, action: () => void): void {
+    this.clearTimerNow_();
+    const generation = this.generation_;
+    this.timer_ = this.setTimer_(() => {
+      this.timer_ = null;
+      if (generation === this.generation_) action();
+    }, ms);
+  }
+
+  private clearTimerNow_(): void {
+    if (this.timer_ !== null) this.clearTimer_(this.timer_);
+    this.timer_ = null;
+  }
+
+  private end_(end: ConversationEnd): void {
+    this.generation_ += 1;
+    this.clearTimerNow_();
+    this.setPhase_({ kind: 'ended', end });
+    this.leaveQuietly_();
+  }
+
+  private leaveQuietly_(): void {
+    this.room_.disconnect().catch((error: unknown) => this.log_('退室に失敗しました', error));
+  }
+
+  private setPhase_(phase: ConversationPhase): void {
+    this.phase_ = phase;
+    this.onChange_?.(phase);
+  }
+}

@@ -1,0 +1,185 @@
+import { DisconnectReason, ParticipantKind, RoomEvent, Track } from 'livekit-client';
+import { createLiveKitRoom, type LiveParticipant, type LiveRoom, type LiveTrack } from './live-room';
+import { NOT_CONFIGURED_MESSAGE, OstrelSessionError } from './session-error';
+import { createRoomSession } from './session-request';
+import { parseServerUrl } from './server-url';
+import { parseSessionEvent, SESSION_EVENTS_TOPIC, type SessionEvent } from './session-event';
+
+export type DisconnectCause = 'roomDeleted' | 'other';
+
+export interface SendBytesOptions {
+  mimeType: string;
+  attributes: Record<string, string>;
+}
+
+export interface RoomClientOptions {
+  /** The room to drive; the library's Room when absent. */
+  room?: LiveRoom;
+  /** Developer log lines of the room; the console's log call when absent. */
+  log?: (message: string) => void;
+  requestSession?: typeof createRoomSession;
+}
+
+/** Any number of participants may be agents; only their kind says so. */
+export function isAgent(participant: LiveParticipant): boolean {
+  return participant.kind === ParticipantKind.AGENT;
+}
+
+function disconnectReasonName(reason: DisconnectReason | undefined): string {
+  return reason === undefined ? '-' : (DisconnectReason[reason] ?? String(reason));
+}
+
+/** The page's one connection to the conversation room, for the whole life of the page. */
+export class RoomClient {
+  private readonly room_: LiveRoom;
+  private readonly roomServer_: URL | null;
+  private readonly clientVersion_: string | null;
+  private readonly log_: (message: string) => void;
+  private readonly requestSession_: typeof createRoomSession;
+
+  onAudioTrack: ((track: LiveTrack) => void) | null = null;
+  private onAgentJoined_: (() => void) | null = null;
+  private onAgentLeft_: (() => void) | null = null;
+  private onSessionEvent_: ((event: SessionEvent) => void) | null = null;
+  private onDisconnected_: ((cause: DisconnectCause) => void) | null = null;
+  private onReconnecting_: (() => void) | null = null;
+  private onReconnected_: (() => void) | null = null;
+
+  constructor(apiBase: string, clientVersion: string | null = null, options: RoomClientOptions = {}) {
+    this.room_ = options.room ?? createLiveKitRoom();
+    this.roomServer_ = parseServerUrl(apiBase);
+    this.clientVersion_ = clientVersion;
+    this.log_ = options.log ?? ((message) => console.log(message));
+    this.requestSession_ = options.requestSession ?? createRoomSession;
+    this.setupRoomEvents_();
+  }
+
+  async connect(accessToken: string, idempotencyKey: string): Promise<void> {
+    if (this.roomServer_ === null) throw new OstrelSessionError('notConfigured', NOT_CONFIGURED_MESSAGE);
+    const grant = await this.requestSession_(this.roomServer_, accessToken, {
+      idempotencyKey,
+      clientVersion: this.clientVersion_,
+    });
+    await this.room_.connect(grant.serverUrl, grant.participantToken);
+  }
+
+  disconnect(): Promise<void> {
+    return this.room_.disconnect();
+  }
+
+  hasAgent(): boolean {
+    for (const participant of this.room_.remoteParticipants.values()) {
+      if (isAgent(participant)) return true;
+    }
+    return false;
+  }
+
+  async sendBytes(topic: string, bytes: Uint8Array, options: SendBytesOptions): Promise<void> {
+    const writer = await this.room_.localParticipant.streamBytes({
+      topic,
+      mimeType: options.mimeType,
+      attributes: options.attributes,
+      totalSize: bytes.byteLength,
+    });
+    try {
+      await writer.write(bytes);
+    } catch (error) {
+      // The stream is closed either way; the write's failure is the one worth reporting.
+      await writer.close().catch(() => {});
+      throw error;
+    }
+    await writer.close();
+  }
+
+  getIsMicrophoneEnabled(): boolean {
+    return this.room_.localParticipant.isMicrophoneEnabled;
+  }
+
+  async setMicrophoneEnabled(enabled: boolean): Promise<void> {
+    await this.room_.localParticipant.setMicrophoneEnabled(enabled);
+  }
+
+  /** Unlocks audio playback; called on every click, since only a user gesture may start it. */
+  async ensureAudioPlayback(): Promise<void> {
+    if (!this.room_.canPlaybackAudio) await this.room_.startAudio();
+  }
+
+  setOnAudioTrack(handler: ((track: LiveTrack) => void) | null): void {
+    this.onAudioTrack = handler;
+  }
+  setOnAgentJoined(handler: (() => void) | null): void {
+    this.onAgentJoined_ = handler;
+  }
+  setOnAgentLeft(handler: (() => void) | null): void {
+    this.onAgentLeft_ = handler;
+  }
+  setOnSessionEvent(handler: ((event: SessionEvent) => void) | null): void {
+    this.onSessionEvent_ = handler;
+  }
+  setOnDisconnected(handler: ((cause: DisconnectCause) => void) | null): void {
+    this.onDisconnected_ = handler;
+  }
+  setOnReconnecting(handler: (() => void) | null): void {
+    this.onReconnecting_ = handler;
+  }
+  setOnReconnected(handler: (() => void) | null): void {
+    this.onReconnected_ = handler;
+  }
+
+  private setupRoomEvents_(): void {
+    const room = this.room_;
+    room.on(RoomEvent.ConnectionStateChanged, (state) => this.log_(`状態: ${state}`));
+    room.on(RoomEvent.Connected, () => this.log_(`接続完了 ${room.name}, ${room.localParticipant.identity}`));
+    room.on(RoomEvent.Disconnected, (reason) => {
+      this.log_(`切断 ${disconnectReasonName(reason)}`);
+      // Leaving at the page's own request is not news to the lifecycle.
+      if (reason === DisconnectReason.CLIENT_INITIATED) return;
+      this.onDisconnected_?.(reason === DisconnectReason.ROOM_DELETED ? 'roomDeleted' : 'other');
+    });
+    room.on(RoomEvent.Reconnecting, () => {
+      this.log_('再接続しています');
+      this.onReconnecting_?.();
+    });
+    room.on(RoomEvent.Reconnected, () => {
+      this.log_('再接続しました');
+      this.onReconnected_?.();
+    });
+    room.on(RoomEvent.DataReceived, (payload, participant, _kind, topic) => {
+      if (topic !== SESSION_EVENTS_TOPIC) return;
+      // Only the agent may end the conversation or sign the user out; anyone else could forge it.
+      if (participant === undefined || !isAgent(participant)) {
+        this.log_(`${SESSION_EVENTS_TOPIC}: エージェント以外からの知らせを捨てました ${participant?.identity ?? '-'}`);
+        return;
+      }
+      const event = parseSessionEvent(payload);
+      if (event === null) {
+        this.log_(`${SESSION_EVENTS_TOPIC}: 読めない知らせを捨てました`);
+        return;
+      }
+      this.onSessionEvent_?.(event);
+    });
+    room.on(RoomEvent.LocalTrackPublished, (publication) =>
+      this.log_(`自分のトラックを公開 ${publication.source}, ${publication.trackSid}`),
+    );
+    room.on(RoomEvent.LocalTrackUnpublished, (publication) => this.log_(`自分のトラックを停止 ${publication.source}`));
+    room.on(RoomEvent.TrackSubscribed, (track, publication, participant) => {
+      this.log_(`購読開始 ${participant.identity}, ${track.kind}, ${publication.source}`);
+      // Everything subscribed plays, whoever published it.
+      const element = track.attach();
+      element.hidden = true;
+      document.body.appendChild(element);
+      if (track.kind === Track.Kind.Audio) this.onAudioTrack?.(track);
+    });
+    room.on(RoomEvent.TrackUnsubscribed, (track) => {
+      for (const element of track.detach()) element.remove();
+    });
+    room.on(RoomEvent.ParticipantConnected, (participant) => {
+      this.log_(`誰か参加した: ${participant.identity}, ${ParticipantKind[participant.kind] ?? participant.kind}`);
+      if (isAgent(participant)) this.onAgentJoined_?.();
+    });
+    room.on(RoomEvent.ParticipantDisconnected, (participant) => {
+      this.log_(`誰か抜けた: ${participant.identity}`);
+      if (isAgent(participant)) this.onAgentLeft_?.();
+    });
+  }
+}
