@@ -1,9 +1,10 @@
 import { defineConfig } from 'vite';
 import preact from '@preact/preset-vite';
+import { devCsp } from './dev-csp';
 
 // The host's engine is Chromium 102.
 export default defineConfig({
-  plugins: [preact()],
+  plugins: [preact(), devCsp()],
   publicDir: 'public',
   build: {
     target: 'chrome102',
