@@ -24,11 +24,11 @@ void to_json(Json& out, const MicNoticeAcceptance& notice);
 
 // Every field optional; absent is distinct from false and from the empty text.
 struct Preferences {
-  std::optional<std::string> language;
-  std::optional<bool> overlay;
-  std::optional<bool> controls_collapsed;
-  std::optional<bool> mic_notice_accepted;  // carried through the file; no command reads or sets it
-  std::optional<MicNoticeAcceptance> mic_notice;
+  std::optional<std::string> language{};
+  std::optional<bool> overlay{};
+  std::optional<bool> controls_collapsed{};
+  std::optional<bool> mic_notice_accepted{};  // carried through the file; no command reads or sets it
+  std::optional<MicNoticeAcceptance> mic_notice{};
   bool operator==(const Preferences&) const = default;
 };
 
