@@ -1,0 +1,46 @@
+#pragma once
+// An application handle that records what commands ask of it; tasks wait until the test runs them.
+#include <deque>
+#include <optional>
+
+#include "common/app_handle.hpp"
+#include "lib/command_table.hpp"
+
+namespace ostrel::test {
+
+class FakeApp : public AppHandle {
+ public:
+  StateRegistry& states() override { return states_; }
+  std::string version() const override { return "0.1.1"; }
+  void emit_event(const std::string&, const Json&) override {}
+  Status open_url(const std::string&) override { return ok_status(); }
+  Status open_path(const std::filesystem::path&) override { return ok_status(); }
+  Status reveal_path(const std::filesystem::path&) override { return ok_status(); }
+  void run_async(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+
+  void run_tasks() {
+    while (!tasks.empty()) {
+      auto task = std::move(tasks.front());
+      tasks.pop_front();
+      task();
+    }
+  }
+
+  std::deque<std::function<void()>> tasks;
+
+ private:
+  StateRegistry states_;
+};
+
+// Collects the replies of one call.
+struct Replies {
+  std::vector<Result<CommandValue>> got;
+  ReplyChannel channel() {
+    return [this](Result<CommandValue> reply) { got.push_back(std::move(reply)); };
+  }
+  // The one reply as JSON, or its rejection message.
+  const Json& json() const { return std::get<Json>(got.at(0).value()); }
+  const std::string& rejection() const { return got.at(0).error(); }
+};
+
+}  // namespace ostrel::test
