@@ -1,0 +1,90 @@
+// The authorization-code exchange with PKCE against the pool's hosted sign-in domain.
+import { OstrelAuthError } from './errors';
+import type { OAuthFlow } from './oauth-flow';
+import { sessionFromTokens } from './tokens';
+import type { SignedInSession } from './types';
+import type { UserPoolConfig } from './user-pool-config';
+
+export const PKCE_VERIFIER_BYTES = 32;
+export const OAUTH_REDIRECT_URI = 'us.tamsor.desktop:/auth/callback';
+export const OAUTH_SCOPE = 'openid email profile';
+
+export function base64UrlEncode(bytes: Uint8Array): string {
+  let binary = '';
+  for (const b of bytes) binary += String.fromCharCode(b);
+  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+// URLSearchParams serialises as an HTML form: spaces as "+", everything but [A-Za-z0-9*-._] encoded.
+function formBody(pairs: readonly (readonly [string, string])[]): string {
+  return new URLSearchParams(pairs as [string, string][]).toString();
+}
+
+export interface AuthorizeRequest {
+  url: string;
+  state: string;
+  verifier: string;
+}
+
+export async function makeAuthorizeRequest(config: UserPoolConfig): Promise<AuthorizeRequest> {
+  const verifier = base64UrlEncode(crypto.getRandomValues(new Uint8Array(PKCE_VERIFIER_BYTES)));
+  const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(verifier));
+  const challenge = base64UrlEncode(new Uint8Array(digest));
+  const state = base64UrlEncode(crypto.getRandomValues(new Uint8Array(16)));
+  const query = formBody([
+    ['response_type', 'code'],
+    ['identity_provider', 'Google'],
+    ['client_id', config.userPoolClientId],
+    ['redirect_uri', OAUTH_REDIRECT_URI],
+    ['scope', OAUTH_SCOPE],
+    ['state', state],
+    ['code_challenge', challenge],
+    ['code_challenge_method', 'S256'],
+  ]);
+  return { url: `https://${config.domain}/oauth2/authorize?${query}`, state, verifier };
+}
+
+export async function signInThroughBrowser(
+  config: UserPoolConfig,
+  flow: OAuthFlow,
+  fetchImpl: typeof fetch,
+): Promise<SignedInSession> {
+  const request = await makeAuthorizeRequest(config);
+  const code = await flow.run(request.url, request.state);
+  let response: Response;
+  try {
+    response = await fetchImpl(`https://${config.domain}/oauth2/token`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+      body: formBody([
+        ['grant_type', 'authorization_code'],
+        ['client_id', config.userPoolClientId],
+        ['code', code],
+        ['redirect_uri', OAUTH_REDIRECT_URI],
+        ['code_verifier', request.verifier],
+      ]),
+    });
+  } catch (error) {
+    throw new OstrelAuthError('unreachable', `認証サーバーに接続できません (${errorText(error)})`);
+  }
+  if (response.status === 400 || response.status === 401) {
+    throw new OstrelAuthError('rejected', 'ログインが認められませんでした', 'auth.error.rejected');
+  }
+  if (response.status < 200 || response.status > 299) {
+    throw new OstrelAuthError('unreachable', `認証サーバーが応答しません (${response.status})`);
+  }
+  const body = JSON.parse(await response.text()) as Record<string, unknown> | null;
+  if (typeof body?.['access_token'] !== 'string' || typeof body['expires_in'] !== 'number') {
+    throw new OstrelAuthError('unreachable', '認証サーバーの応答が想定と違います');
+  }
+  return sessionFromTokens({
+    accessToken: body['access_token'],
+    idToken: body['id_token'],
+    refreshToken: body['refresh_token'],
+    expiresIn: body['expires_in'],
+  });
+}
+
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
