@@ -1,0 +1,81 @@
+#include "screen_share/screen_share_state.hpp"
+
+#include <system_error>
+
+#include "capture/backend/x11/x11_capture_platform.hpp"
+#include "common/app_paths.hpp"
+#include "common/file_io.hpp"
+
+namespace ostrel::screen_share {
+
+ScreenShareState::ScreenShareState(std::filesystem::path settings_path, Settings settings,
+                                   capture::WorkerServices services)
+    : settings_path_(std::move(settings_path)), services_(std::move(services)), settings_(std::move(settings)) {}
+
+Settings ScreenShareState::snapshot() {
+  auto settings = settings_.lock();
+  if (!settings) return Settings{};
+  return **settings;
+}
+
+template <class Change>
+Result<Settings> ScreenShareState::save(Change&& change) {
+  auto settings = settings_.lock();
+  if (!settings) return make_error("設定を更新できません");
+  change(**settings);
+  auto text = settings_file_text(**settings);
+  if (!text) return make_error("設定を書き出せません: " + text.error());
+  // Replaced through a temporary file, so a failed write never leaves a truncated file behind.
+  auto written = write_file_atomically(settings_path_, *text);
+  if (!written) return make_error("設定を保存できません: " + written.error());
+  return **settings;
+}
+
+Result<Settings> ScreenShareState::save_declined() {
+  return save([](Settings& s) {
+    s.enabled = false;
+    s.declined = true;
+  });
+}
+
+Result<Settings> ScreenShareState::save_target(const TargetRef& target) {
+  return save([&](Settings& s) {
+    s.target = target;
+    s.declined = false;
+  });
+}
+
+Result<Settings> ScreenShareState::save_enabled(bool enabled) {
+  return save([&](Settings& s) {
+    s.enabled = enabled;
+    if (enabled) s.declined = false;
+  });
+}
+
+void ScreenShareState::stop_capture() {
+  auto slot = capture_.lock();
+  if (!slot) return;
+  // The worker's destructor sets its stop flag and joins its thread, all under the capture lock.
+  (**slot).reset();
+}
+
+std::shared_ptr<ScreenShareState> load_screen_share_state_from(const std::filesystem::path& config_dir,
+                                                               capture::WorkerServices services) {
+  std::error_code ignored;
+  std::filesystem::create_directories(config_dir, ignored);
+  auto path = config_dir / kSettingsFileName;
+  Settings settings;
+  if (auto text = read_file(path)) {
+    if (auto read = read_settings(*text)) settings = std::move(*read);
+  }
+  return std::make_shared<ScreenShareState>(std::move(path), std::move(settings), std::move(services));
+}
+
+std::shared_ptr<ScreenShareState> load_screen_share_state(AppHandle& /*app*/) {
+  auto dir = AppPaths::config_dir();
+  capture::WorkerServices services;
+  services.platform = capture::default_capture_platform();
+  return load_screen_share_state_from(dir ? *dir : std::filesystem::path("."), std::move(services));
+}
+
+}  // namespace ostrel::screen_share
