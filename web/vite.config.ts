@@ -1,10 +1,12 @@
+/// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import preact from '@preact/preset-vite';
 import { devCsp } from './dev-csp';
+import { pageDocument } from './page-document';
 
 // The host's engine is Chromium 102.
 export default defineConfig({
-  plugins: [preact(), devCsp()],
+  plugins: [preact(), devCsp(), pageDocument()],
   publicDir: 'public',
   build: {
     target: 'chrome102',

@@ -1,0 +1,147 @@
+// Everything the bootstrap creates, made through one record of factories. The bootstrap fixes the
+// order; a test (or a module that lands later) replaces single entries without touching it.
+import { isHosted } from './bridge';
+import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from './contracts/auth';
+import type { AvatarControls } from './contracts/avatar';
+import type {
+  ConversationLifecycleLike,
+  ConversationPhaseLike,
+  MicControllerLike,
+  MicNoticeRecord,
+  RoomClientLike,
+  RoomPortLike,
+  VoiceLevelProviderLike,
+} from './contracts/conversation';
+import type { ScreenCapture, ScreenShareController } from './contracts/screen';
+import type { UpdateController } from './contracts/updates';
+import { HostLogs, openThirdPartyNotices } from './host-logs';
+import { BrowserLinkOpener, HostLinkOpener, type LinkOpener } from './link-opener';
+import { MainView } from './main-view';
+import { BrowserPreferenceStore, HostPreferenceStore, type PreferenceStore } from './preference-store';
+import {
+  STAND_IN_AVATAR,
+  StandInAuthSession,
+  StandInGateway,
+  StandInLifecycle,
+  StandInMicController,
+  StandInOAuthFlow,
+  StandInRoomClient,
+  StandInScreenCapture,
+  StandInScreenShare,
+  StandInSignInController,
+  StandInTokenVault,
+  StandInUpdateController,
+  StandInVoiceLevel,
+} from './stand-ins';
+import { textRef } from './texts';
+import { BrowserUpdateSource, HostUpdateSource, type UpdateSource } from './update-source';
+import { BrowserWindowControl, HostWindowControl, type WindowControl } from './window-control';
+import { installWindowDrag } from './window-drag';
+
+export interface BootstrapFactories {
+  /** Asked afresh at each choice; the answer cannot change while the page lives. */
+  isHosted(): boolean;
+
+  // Console capture with redaction (web/shell, console capture).
+  hostLogs(): HostLogs;
+  installConsoleCapture(logs: HostLogs): void;
+
+  // Shell adapters (web/shell).
+  updateSource(hosted: boolean): UpdateSource;
+  preferenceStore(hosted: boolean): PreferenceStore;
+  mainView(mount: HTMLElement): MainView;
+  windowControl(hosted: boolean): WindowControl;
+  installWindowDrag(document: Document, startDragging: () => Promise<void>): () => void;
+  linkOpener(hosted: boolean): LinkOpener;
+  openThirdPartyNotices(): Promise<void>;
+
+  // Room client and voice level (web/conversation).
+  voiceLevelProvider(): VoiceLevelProviderLike;
+  roomClient(apiBaseUrl: string, version: string): RoomClientLike;
+
+  // Sign-in (web/auth): browser flow, token vault, user-pool gateway, session, controller.
+  screenCapture(hosted: boolean): ScreenCapture;
+  oauthFlow(hosted: boolean): OAuthFlowLike;
+  tokenVault(hosted: boolean): TokenVaultLike;
+  signInGateway(flow: OAuthFlowLike): SignInGatewayLike;
+  authSession(gateway: SignInGatewayLike, vault: TokenVaultLike): AuthSessionLike;
+  signInController(
+    view: MainView,
+    auth: AuthSessionLike,
+    lifecycle: ConversationLifecycleLike,
+    voice: VoiceLevelProviderLike,
+  ): SignInControllerLike;
+
+  // Conversation lifecycle, its outcomes in the view and the microphone (web/conversation).
+  conversationLifecycle(port: RoomPortLike): ConversationLifecycleLike;
+  connectWithToken(auth: AuthSessionLike, room: RoomClientLike, idempotencyKey: string): Promise<void>;
+  showStartFailure(
+    view: MainView,
+    failure: unknown,
+    backToForm: SignInControllerLike['backToForm'],
+    requireUpdate: () => Promise<void>,
+  ): void;
+  showConversationEnd(
+    view: MainView,
+    end: NonNullable<ConversationPhaseLike['end']>,
+    showStartFailure: (failure: unknown) => void,
+    backToForm: SignInControllerLike['backToForm'],
+  ): void;
+  micController(view: MainView, room: RoomClientLike, notice: MicNoticeRecord): MicControllerLike;
+
+  // Screen sharing (web/screen).
+  screenShare(view: MainView, room: RoomClientLike, capture: ScreenCapture): ScreenShareController;
+
+  // Updates (update controller).
+  updateController(source: UpdateSource): UpdateController;
+
+  // The avatar (web/avatar).
+  avatar(): AvatarControls;
+}
+
+export const DEFAULT_FACTORIES: BootstrapFactories = {
+  isHosted,
+
+  hostLogs: () => new HostLogs(),
+  // Stand-in until the console capture lands: nothing is captured.
+  installConsoleCapture: () => undefined,
+
+  updateSource: (hosted) => (hosted ? new HostUpdateSource() : new BrowserUpdateSource()),
+  preferenceStore: (hosted) => (hosted ? new HostPreferenceStore() : new BrowserPreferenceStore()),
+  mainView: (mount) => new MainView(mount),
+  windowControl: (hosted) => (hosted ? new HostWindowControl() : new BrowserWindowControl()),
+  installWindowDrag,
+  linkOpener: (hosted) => (hosted ? new HostLinkOpener() : new BrowserLinkOpener()),
+  openThirdPartyNotices,
+
+  // Stand-ins until web/conversation provides the real ones.
+  voiceLevelProvider: () => new StandInVoiceLevel(),
+  roomClient: () => new StandInRoomClient(),
+
+  // Stand-ins until web/screen and web/auth provide the real ones.
+  screenCapture: () => new StandInScreenCapture(),
+  oauthFlow: () => new StandInOAuthFlow(),
+  tokenVault: () => new StandInTokenVault(),
+  signInGateway: () => new StandInGateway(),
+  authSession: () => new StandInAuthSession(),
+  signInController: () => new StandInSignInController(),
+
+  // Stand-ins until web/conversation provides the real ones.
+  conversationLifecycle: () => new StandInLifecycle(),
+  connectWithToken: () => Promise.reject(new Error('会話の接続はまだ使えません')),
+  showStartFailure: (view, failure) => {
+    console.error('[conversation] 会話を始められませんでした', failure);
+    view.setConversationStatus(textRef('conversation.status.failed'), null, true);
+  },
+  showConversationEnd: (view) => view.setConversationStatus(textRef('conversation.status.failed'), null, true),
+  micController: () => new StandInMicController(),
+
+  // Stand-in until web/screen provides the screen-share controller.
+  screenShare: () => new StandInScreenShare(),
+
+  // Stand-in until the update controller lands: like a source that is never available.
+  updateController: () => new StandInUpdateController(),
+
+  // Stand-in until web/avatar provides the avatar manager and graphics context.
+  avatar: () => STAND_IN_AVATAR,
+};

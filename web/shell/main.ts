@@ -1,0 +1,6 @@
+// The page's entry module: its top-level code is the bootstrap.
+import './style.css';
+
+import { bootstrap } from './bootstrap';
+
+await bootstrap();
