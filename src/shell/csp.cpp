@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <stdexcept>
 
 namespace ostrel::shell {
 namespace {
@@ -137,6 +138,15 @@ std::string inject_csp_meta(std::string_view html, std::string_view policy) {
   out.append(meta);
   out.append(html.substr(pos));
   return out;
+}
+
+const std::string& production_policy() {
+  static const std::string policy = [] {
+    auto policies = load_policies();
+    if (!policies) throw std::runtime_error("content security policy: " + policies.error());
+    return policies->production;
+  }();
+  return policy;
 }
 
 }  // namespace ostrel::shell

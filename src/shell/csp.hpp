@@ -30,3 +30,11 @@ Result<ContentSecurityPolicies> load_policies();
 std::string inject_csp_meta(std::string_view html, std::string_view policy);
 
 }  // namespace ostrel::shell
+
+namespace ostrel::shell {
+
+// The production policy of this build, resolved once. Throws std::runtime_error when the compiled-in
+// data do not resolve (the unit tests hold them to it), so a page is never served without it.
+const std::string& production_policy();
+
+}  // namespace ostrel::shell

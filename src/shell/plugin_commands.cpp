@@ -1,0 +1,299 @@
+#include "shell/plugin_commands.hpp"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "common/panic.hpp"
+#include "shell/deep_link.hpp"
+
+namespace ostrel::shell {
+namespace {
+
+std::string not_found(const std::string& key) { return "command " + key + " not found"; }
+
+Result<std::string> string_arg(const Json& args, const char* name, const std::string& key) {
+  if (!args.contains(name) || !args.at(name).is_string()) {
+    return make_error(std::string("invalid args `") + name + "` for command " + key + ": expected a string");
+  }
+  return args.at(name).get<std::string>();
+}
+
+Result<bool> bool_arg(const Json& args, const char* name, const std::string& key) {
+  if (!args.contains(name) || !args.at(name).is_boolean()) {
+    return make_error(std::string("invalid args `") + name + "` for command " + key + ": expected a boolean");
+  }
+  return args.at(name).get<bool>();
+}
+
+// The page speaks in physical pixels, as the window manager does.
+int physical(double logical, double ratio) { return static_cast<int>(std::lround(logical * ratio)); }
+
+Json size_json(QSize size, double ratio) {
+  return {{"width", physical(size.width(), ratio)}, {"height", physical(size.height(), ratio)}};
+}
+
+Json position_json(QPoint point, double ratio) {
+  return {{"x", physical(point.x(), ratio)}, {"y", physical(point.y(), ratio)}};
+}
+
+Json monitor_json(const QScreen* screen) {
+  if (screen == nullptr) return nullptr;
+  const double ratio = screen->devicePixelRatio();
+  return {{"name", screen->name().toStdString()},
+          {"size", size_json(screen->geometry().size(), ratio)},
+          {"position", position_json(screen->geometry().topLeft(), ratio)},
+          {"workArea",
+           {{"position", position_json(screen->availableGeometry().topLeft(), ratio)},
+            {"size", size_json(screen->availableGeometry().size(), ratio)}}},
+          {"scaleFactor", ratio}};
+}
+
+// The eight directions the page's resize handles send.
+std::optional<Qt::Edges> resize_edges(const std::string& direction) {
+  static const std::array<std::pair<const char*, Qt::Edges>, 8> kDirections{{
+      {"North", Qt::TopEdge},
+      {"South", Qt::BottomEdge},
+      {"East", Qt::RightEdge},
+      {"West", Qt::LeftEdge},
+      {"NorthEast", Qt::TopEdge | Qt::RightEdge},
+      {"NorthWest", Qt::TopEdge | Qt::LeftEdge},
+      {"SouthEast", Qt::BottomEdge | Qt::RightEdge},
+      {"SouthWest", Qt::BottomEdge | Qt::LeftEdge},
+  }};
+  for (const auto& [name, edges] : kDirections) {
+    if (direction == name) return edges;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PluginCommands::PluginCommands(App& app, PermissionTable table, Hooks hooks)
+    : app_(app), table_(std::move(table)), hooks_(std::move(hooks)) {
+  if (!hooks_.window) {
+    hooks_.window = [&app](const std::string& label) -> QWindow* {
+      auto* widget = dynamic_cast<QWidget*>(app.window(label));
+      return widget != nullptr ? widget->windowHandle() : nullptr;
+    };
+  }
+  if (!hooks_.deep_link_current) {
+    hooks_.deep_link_current = [&app]() -> Json {
+      const auto plugin = app.plugins().get<DeepLinkPlugin>();
+      const auto link = plugin ? plugin->current() : std::nullopt;
+      return link ? Json::array({*link}) : Json(nullptr);
+    };
+  }
+  add_window_commands();
+  add_app_commands();
+  add_event_commands();
+  add_opener_commands();
+  add("plugin:deep-link|get_current", [this](const Json&) -> Result<Json> { return hooks_.deep_link_current(); });
+}
+
+void PluginCommands::serve_module(const std::string& module, std::shared_ptr<PluginRouter> router) {
+  modules_[module] = std::move(router);
+}
+
+void PluginCommands::handle(const CallOrigin& origin, const std::string& key, const Json& args, PluginReply reply) {
+  if (auto allowed = table_.check(origin, key, args); !allowed) {
+    reply(make_error(allowed.error()));
+    return;
+  }
+  if (const auto it = commands_.find(key); it != commands_.end()) {
+    std::optional<Result<Json>> result;
+    if (!panic::guard("command " + key, [&] { result.emplace(it->second(args)); })) {
+      result.emplace(make_error("command " + key + " failed"));
+    }
+    reply(std::move(*result));
+    return;
+  }
+  const auto bar = key.find('|');
+  const auto module = key.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
+  if (const auto it = modules_.find(module); it != modules_.end() && it->second) {
+    it->second->handle(origin, key, args, std::move(reply));
+    return;
+  }
+  reply(make_error(not_found(key)));
+}
+
+void PluginCommands::add(const std::string& key, Command command) { commands_[key] = std::move(command); }
+
+void PluginCommands::add_window(const std::string& command, WindowCommand body) {
+  const std::string key = "plugin:window|" + command;
+  add(key, [this, key, body = std::move(body)](const Json& args) -> Result<Json> {
+    auto label = string_arg(args, "label", key);
+    if (!label) return make_error(label.error());
+    QWindow* window = hooks_.window ? hooks_.window(*label) : nullptr;
+    if (window == nullptr) return make_error("window not found");
+    return body(*window, args);
+  });
+}
+
+void PluginCommands::add_window_commands() {
+  // What the page's chrome and overlay mode use.
+  add_window("close", [](QWindow& w, const Json&) -> Result<Json> {
+    w.close();
+    return Json(nullptr);
+  });
+  add_window("minimize", [](QWindow& w, const Json&) -> Result<Json> {
+    w.showMinimized();
+    return Json(nullptr);
+  });
+  add_window("set_always_on_top", [](QWindow& w, const Json& args) -> Result<Json> {
+    auto on = bool_arg(args, "value", "plugin:window|set_always_on_top");
+    if (!on) return make_error(on.error());
+    // On a mapped window the platform asks the window manager for the "above" state; the window
+    // is not re-created.
+    w.setFlag(Qt::WindowStaysOnTopHint, *on);
+    return Json(nullptr);
+  });
+  add_window("start_dragging", [](QWindow& w, const Json&) -> Result<Json> {
+    if (!w.startSystemMove()) return make_error("the window manager cannot move the window");
+    return Json(nullptr);
+  });
+  add_window("start_resize_dragging", [](QWindow& w, const Json& args) -> Result<Json> {
+    auto direction = string_arg(args, "value", "plugin:window|start_resize_dragging");
+    if (!direction) return make_error(direction.error());
+    const auto edges = resize_edges(*direction);
+    if (!edges) {
+      return make_error("invalid args `value` for command plugin:window|start_resize_dragging: unknown direction " +
+                        *direction);
+    }
+    if (!w.startSystemResize(*edges)) return make_error("the window manager cannot resize the window");
+    return Json(nullptr);
+  });
+
+  // Read-only queries of the window default set.
+  const auto& config = app_.config().window;
+  add_window("title", [](QWindow& w, const Json&) -> Result<Json> { return Json(w.title().toStdString()); });
+  add_window("scale_factor", [](QWindow& w, const Json&) -> Result<Json> { return Json(w.devicePixelRatio()); });
+  add_window("inner_size", [](QWindow& w, const Json&) -> Result<Json> {
+    return size_json(w.size(), w.devicePixelRatio());
+  });
+  add_window("outer_size", [](QWindow& w, const Json&) -> Result<Json> {
+    return size_json(w.frameGeometry().size(), w.devicePixelRatio());
+  });
+  add_window("inner_position", [](QWindow& w, const Json&) -> Result<Json> {
+    return position_json(w.geometry().topLeft(), w.devicePixelRatio());
+  });
+  add_window("outer_position", [](QWindow& w, const Json&) -> Result<Json> {
+    return position_json(w.frameGeometry().topLeft(), w.devicePixelRatio());
+  });
+  add_window("is_fullscreen", [](QWindow& w, const Json&) -> Result<Json> {
+    return Json(w.windowStates().testFlag(Qt::WindowFullScreen));
+  });
+  add_window("is_minimized", [](QWindow& w, const Json&) -> Result<Json> {
+    return Json(w.windowStates().testFlag(Qt::WindowMinimized));
+  });
+  add_window("is_maximized", [](QWindow& w, const Json&) -> Result<Json> {
+    return Json(w.windowStates().testFlag(Qt::WindowMaximized));
+  });
+  add_window("is_focused", [](QWindow& w, const Json&) -> Result<Json> { return Json(w.isActive()); });
+  add_window("is_visible", [](QWindow& w, const Json&) -> Result<Json> {
+    return Json(w.isVisible() && !w.windowStates().testFlag(Qt::WindowMinimized));
+  });
+  add_window("is_decorated", [](QWindow& w, const Json&) -> Result<Json> {
+    return Json(!w.flags().testFlag(Qt::FramelessWindowHint));
+  });
+  add_window("is_always_on_top", [](QWindow& w, const Json&) -> Result<Json> {
+    return Json(w.flags().testFlag(Qt::WindowStaysOnTopHint));
+  });
+  add_window("is_resizable", [](QWindow& w, const Json&) -> Result<Json> {
+    return Json(w.minimumSize() != w.maximumSize());
+  });
+  add_window("is_maximizable", [max = config.maximizable](QWindow&, const Json&) -> Result<Json> { return Json(max); });
+  add_window("is_minimizable", [min = config.minimizable](QWindow&, const Json&) -> Result<Json> { return Json(min); });
+  add_window("is_closable", [c = config.closable](QWindow&, const Json&) -> Result<Json> { return Json(c); });
+  add_window("is_enabled", [](QWindow&, const Json&) -> Result<Json> { return Json(true); });
+  add_window("internal_toggle_maximize", [](QWindow& w, const Json&) -> Result<Json> {
+    if (w.windowStates().testFlag(Qt::WindowMaximized)) {
+      w.showNormal();
+    } else {
+      w.showMaximized();
+    }
+    return Json(nullptr);
+  });
+  add_window("current_monitor", [](QWindow& w, const Json&) -> Result<Json> { return monitor_json(w.screen()); });
+  add_window("primary_monitor", [](QWindow&, const Json&) -> Result<Json> {
+    return monitor_json(QGuiApplication::primaryScreen());
+  });
+  add_window("available_monitors", [](QWindow&, const Json&) -> Result<Json> {
+    Json list = Json::array();
+    for (const QScreen* screen : QGuiApplication::screens()) list.push_back(monitor_json(screen));
+    return list;
+  });
+  add_window("monitor_from_point", [](QWindow&, const Json& args) -> Result<Json> {
+    if (!args.contains("x") || !args.contains("y") || !args.at("x").is_number() || !args.at("y").is_number()) {
+      return make_error("invalid args for command plugin:window|monitor_from_point: expected numbers `x` and `y`");
+    }
+    const double x = args.at("x").get<double>();
+    const double y = args.at("y").get<double>();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const double ratio = screen->devicePixelRatio();
+      const QRect g = screen->geometry();
+      const QRectF physical_rect(g.x() * ratio, g.y() * ratio, g.width() * ratio, g.height() * ratio);
+      if (physical_rect.contains(x, y)) return monitor_json(screen);
+    }
+    return Json(nullptr);
+  });
+  add_window("cursor_position", [](QWindow& w, const Json&) -> Result<Json> {
+    const QScreen* screen = w.screen();
+    return position_json(QCursor::pos(), screen != nullptr ? screen->devicePixelRatio() : 1.0);
+  });
+  add_window("get_all_windows", [this](QWindow&, const Json&) -> Result<Json> {
+    Json labels = Json::array();
+    if (app_.window(app_.config().window.label) != nullptr) labels.push_back(app_.config().window.label);
+    return labels;
+  });
+  // No theme is known to Qt 6.4 on this platform.
+  add_window("theme", [](QWindow&, const Json&) -> Result<Json> { return Json(nullptr); });
+  for (const char* mobile_only : {"activity_name", "scene_identifier"}) {
+    add_window(mobile_only, [](QWindow&, const Json&) -> Result<Json> {
+      return make_error("not supported on this platform");
+    });
+  }
+}
+
+void PluginCommands::add_app_commands() {
+  add("plugin:app|version", [this](const Json&) -> Result<Json> { return Json(app_.version()); });
+  add("plugin:app|name", [this](const Json&) -> Result<Json> { return Json(app_.config().product_name); });
+  add("plugin:app|identifier", [this](const Json&) -> Result<Json> { return Json(app_.config().identifier); });
+  add("plugin:app|shell_version", [](const Json&) -> Result<Json> { return Json(std::string(qVersion())); });
+}
+
+void PluginCommands::add_event_commands() {
+  // The bridge hands every event to the page, whose bridge keeps the listeners; the id lets the
+  // page say which listening it ends.
+  add("plugin:event|listen", [this](const Json& args) -> Result<Json> {
+    auto event = string_arg(args, "event", "plugin:event|listen");
+    if (!event) return make_error(event.error());
+    return Json(next_listener_id_++);
+  });
+  add("plugin:event|unlisten", [](const Json& args) -> Result<Json> {
+    auto event = string_arg(args, "event", "plugin:event|unlisten");
+    if (!event) return make_error(event.error());
+    return Json(nullptr);
+  });
+}
+
+void PluginCommands::add_opener_commands() {
+  add("plugin:opener|open_url", [this](const Json& args) -> Result<Json> {
+    auto url = string_arg(args, "url", "plugin:opener|open_url");
+    if (!url) return make_error(url.error());
+    // Only the system's default handler: naming a program to open with is not admitted.
+    if (args.contains("with") && !args.at("with").is_null()) {
+      return make_error("plugin:opener|open_url not allowed: opening with a named program");
+    }
+    auto opened = app_.open_url(*url);
+    if (!opened) return make_error(opened.error());
+    return Json(nullptr);
+  });
+}
+
+}  // namespace ostrel::shell
