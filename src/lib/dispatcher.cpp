@@ -1,6 +1,8 @@
 #include "lib/dispatcher.hpp"
 
+#include "capture/backend/x11/x11_capture_platform.hpp"
 #include "preferences/preferences_commands.hpp"
+#include "screen_share/screen_commands.hpp"
 
 namespace ostrel {
 namespace {
@@ -9,6 +11,7 @@ using namespace command;
 
 std::vector<Row> host_command_rows() {
   const auto prefs = state<PreferencesState>("PreferencesState");
+  const auto screen = state<screen_share::ScreenShareState>("ScreenShareState");
   // Every one of the host's own commands has a row here, in one place. A module wires its body by
   // replacing the command's not_wired row with sync(...) or async(...): the name, the body, then
   // its inputs in the order the body takes them (app(), state<T>(...), arg<T>("key"[, reader])).
@@ -40,14 +43,15 @@ std::vector<Row> host_command_rows() {
            arg<bool>("collapsed")),
 
       // Screen sharing.
-      not_wired("screen_get_settings"),
-      not_wired("screen_list_targets"),
-      not_wired("screen_set_enabled"),
-      not_wired("screen_set_target"),  // target: arg<TargetRef>("target", <TargetRef reader>)
-      not_wired("screen_decline"),
-      not_wired("screen_start"),
-      not_wired("screen_stop"),
-      not_wired("screen_take_frame"),  // seq: arg<std::uint64_t>("seq"); replies with Bytes
+      sync("screen_get_settings", screen_share::screen_get_settings, screen),
+      sync("screen_list_targets", [] { return screen_share::screen_list_targets(*capture::default_capture_platform()); }),
+      sync("screen_set_enabled", screen_share::screen_set_enabled, screen, arg<bool>("enabled")),
+      sync("screen_set_target", screen_share::screen_set_target, app(), screen,
+           arg<screen_share::TargetRef>("target", screen_share::read_target_ref)),
+      sync("screen_decline", screen_share::screen_decline, screen),
+      sync("screen_start", screen_share::screen_start, app(), screen),
+      sync("screen_stop", screen_share::screen_stop, screen),
+      sync("screen_take_frame", screen_share::screen_take_frame, screen, arg<std::uint64_t>("seq")),
   };
 }
 
