@@ -1,0 +1,243 @@
+#include "logs/log_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "support/temp_dir.hpp"
+
+namespace ostrel::logs {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+
+constexpr CivilTime kNoon{2026, 1, 2, 9, 5, 7};
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  fs::path folder() const { return tmp_ / "data" / "logs"; }
+  fs::path current() const { return folder() / "ostrel.log"; }
+
+  std::unique_ptr<LogFile> open(std::uint64_t max_bytes = 1'000'000) {
+    auto file = LogFile::open(LogFileOptions{
+        .folder = folder(),
+        .max_bytes = max_bytes,
+        .clock = [this] { return now_; },
+        .report = [this](std::string_view text) { reports_.emplace_back(text); },
+    });
+    EXPECT_TRUE(file.ok()) << (file.ok() ? "" : file.error());
+    return file.ok() ? std::move(*file) : nullptr;
+  }
+
+  // A line of exactly `size` bytes as the file writes it.
+  std::string message_for_line_of(std::size_t size) const {
+    return std::string(size - format_log_line(now_, log::Level::info, "t", "").size(), 'x');
+  }
+
+  TempDir tmp_;
+  CivilTime now_ = kNoon;
+  std::vector<std::string> reports_;
+};
+
+TEST(LogLineTest, Format) {
+  EXPECT_EQ(format_log_line(kNoon, log::Level::info, "app_lib", "Ostrel 0.1.1 を起動しました"),
+            "[2026-01-02][09:05:07][INFO][app_lib] Ostrel 0.1.1 を起動しました\n");
+  EXPECT_EQ(format_log_line({2026, 12, 31, 23, 59, 59}, log::Level::warn, "webview", "w"),
+            "[2026-12-31][23:59:59][WARN][webview] w\n");
+  // A panic's two lines: the second follows without a prefix.
+  EXPECT_EQ(format_log_line(kNoon, log::Level::error, "app_lib::logs", "panic: panicked at command x:\nboom"),
+            "[2026-01-02][09:05:07][ERROR][app_lib::logs] panic: panicked at command x:\nboom\n");
+}
+
+TEST_F(LogFileTest, FirstOpenCreatesTheFolderAndAppends) {
+  auto file = open();
+  ASSERT_TRUE(file);
+  file->write(log::Level::info, "app_lib", "first");
+  file->write(log::Level::debug, "app_lib", "dropped");
+  file->write(log::Level::trace, "app_lib", "dropped");
+  file.reset();
+  file = open();
+  file->write(log::Level::error, "x", "second");
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][app_lib] first\n"
+                                  "[2026-01-02][09:05:07][ERROR][x] second\n");
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"ostrel.log"});
+}
+
+TEST_F(LogFileTest, ALineThatWouldPassTheLimitRotatesFirst) {
+  constexpr std::size_t kLine = 40;
+  // Filled to exactly the limit: no rotation.
+  fs::create_directories(folder());
+  write_text(current(), std::string(1'000'000 - kLine, '.'));
+  auto file = open();
+  file->write(log::Level::info, "t", message_for_line_of(kLine));
+  EXPECT_EQ(fs::file_size(current()), 1'000'000u);
+  EXPECT_EQ(names_in(folder()).size(), 1u);
+  file.reset();
+
+  // One byte more: the line starts a new file.
+  write_text(current(), std::string(1'000'000 - kLine + 1, '.'));
+  file = open();
+  now_.second = 8;
+  const std::string line = format_log_line(now_, log::Level::info, "t", message_for_line_of(kLine));
+  file->write(log::Level::info, "t", message_for_line_of(kLine));
+  EXPECT_EQ(read_text(current()), line);
+  EXPECT_EQ(fs::file_size(folder() / "ostrel_2026-01-02_09-05-08.log"), 1'000'000u - kLine + 1);
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(LogFileTest, ALineLongerThanTheLimitGoesIntoAnEmptyFile) {
+  auto file = open(100);
+  const std::string big(150, 'b');
+  file->write(log::Level::info, "t", big);
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"ostrel.log"});
+  file->write(log::Level::info, "t", "next");
+  EXPECT_EQ(names_in(folder()), (std::set<std::string>{"ostrel.log", "ostrel_2026-01-02_09-05-07.log"}));
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][t] next\n");
+}
+
+TEST_F(LogFileTest, OpeningAFileAtTheLimitRotatesItBeforeTheFirstLine) {
+  fs::create_directories(folder());
+  write_text(current(), std::string(1'000'000, '.'));
+  auto file = open();
+  file->write(log::Level::info, "app_lib", "start");
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][app_lib] start\n");
+  EXPECT_EQ(fs::file_size(folder() / "ostrel_2026-01-02_09-05-07.log"), 1'000'000u);
+}
+
+TEST_F(LogFileTest, RotationsWithinOneSecondKeepTheEarlierFileAsBak) {
+  auto file = open(60);
+  for (const char* m : {"one", "two", "three", "four"}) file->write(log::Level::info, "t", m);
+  // Each line fills the file: "one" went aside, then "two" took its name and "one" became .bak,
+  // then "three" took the name and replaced the older .bak.
+  EXPECT_EQ(names_in(folder()), (std::set<std::string>{"ostrel.log", "ostrel_2026-01-02_09-05-07.log",
+                                                       "ostrel_2026-01-02_09-05-07.log.bak"}));
+  EXPECT_EQ(read_text(folder() / "ostrel_2026-01-02_09-05-07.log.bak"), "[2026-01-02][09:05:07][INFO][t] two\n");
+  EXPECT_EQ(read_text(folder() / "ostrel_2026-01-02_09-05-07.log"), "[2026-01-02][09:05:07][INFO][t] three\n");
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][t] four\n");
+}
+
+TEST_F(LogFileTest, PruningKeepsFiveRotatedFilesOldestKeyFirst) {
+  fs::create_directories(folder());
+  // Anything between "ostrel_" and ".log" is a date key, compared byte by byte.
+  for (const char* name : {"ostrel_2025-12-30_10-00-00.log", "ostrel_2026-01-01_10-00-00.log", "ostrel_zzz.log",
+                           "ostrel_.log", "ostrel_2025-12-31_10-00-00.log", "ostrel_1.log"}) {
+    write_text(folder() / name, name);
+  }
+  // Not rotated files: never counted or deleted.
+  for (const char* name : {"ostrel_0.log.bak", "ostrelx.log", "other.log", "ostrel_0.txt"}) {
+    write_text(folder() / name, name);
+  }
+  auto file = open(50);
+  // Opening prunes to five: "ostrel_.log" has the smallest key.
+  EXPECT_FALSE(fs::exists(folder() / "ostrel_.log"));
+  file->write(log::Level::info, "t", std::string(60, 'x'));
+  file->write(log::Level::info, "t", "rotates");
+  // The rotation deletes the next oldest, "1" (it sorts before "2025-..."), then adds its own.
+  EXPECT_EQ(names_in(folder()),
+            (std::set<std::string>{"ostrel.log", "ostrel_2025-12-30_10-00-00.log", "ostrel_2025-12-31_10-00-00.log",
+                                   "ostrel_2026-01-01_10-00-00.log", "ostrel_2026-01-02_09-05-07.log",
+                                   "ostrel_zzz.log", "ostrel_0.log.bak", "ostrelx.log", "other.log", "ostrel_0.txt"}));
+}
+
+TEST_F(LogFileTest, AFailedRotationKeepsTheLineForTheNextWrite) {
+  auto file = open(60);
+  for (int i = 0; i < 5; ++i) {
+    now_.minute = i;
+    file->write(log::Level::info, "t", "fill " + std::to_string(i));
+    file->write(log::Level::info, "t", std::string(40, 'x'));
+  }
+  // The oldest rotated "file" is a folder with content: the pruning before the next rename fails.
+  fs::create_directories(folder() / "ostrel_0000.log" / "stuck");
+  now_.minute = 10;
+  file->write(log::Level::warn, "t", "held back");
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find("cannot delete ostrel_0000.log"), std::string::npos) << reports_[0];
+  EXPECT_NE(reports_[0].find("[2026-01-02][09:10:07][WARN][t] held back\n"), std::string::npos) << reports_[0];
+
+  fs::remove_all(folder() / "ostrel_0000.log");
+  file->write(log::Level::info, "t", "after");
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:10:07][WARN][t] held back\n"
+                                  "[2026-01-02][09:10:07][INFO][t] after\n");
+  EXPECT_EQ(reports_.size(), 1u);
+}
+
+TEST_F(LogFileTest, StartGoesOnWhenAnOldFileCannotBeDeleted) {
+  fs::create_directories(folder() / "ostrel_0.log" / "stuck");
+  for (int i = 1; i <= 5; ++i) write_text(folder() / ("ostrel_" + std::to_string(i) + ".log"), "old");
+  auto file = open();
+  ASSERT_TRUE(file);
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find("cannot delete ostrel_0.log"), std::string::npos) << reports_[0];
+  file->write(log::Level::info, "app_lib", "start");
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][app_lib] start\n");
+}
+
+TEST_F(LogFileTest, StartGoesOnWhenAFullFileCannotBeRenamed) {
+  fs::create_directories(folder());
+  // The rotated name is taken, and its .bak name is a folder with content.
+  write_text(folder() / "ostrel_2026-01-02_09-05-07.log", "taken");
+  fs::create_directories(folder() / "ostrel_2026-01-02_09-05-07.log.bak" / "stuck");
+  write_text(current(), std::string(1'000'000, '.'));
+  auto file = open();
+  ASSERT_TRUE(file);
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find("cannot rename ostrel_2026-01-02_09-05-07.log"), std::string::npos) << reports_[0];
+
+  // Each record tries again and is held back until the way is clear.
+  file->write(log::Level::info, "app_lib", "start");
+  EXPECT_EQ(reports_.size(), 2u);
+  EXPECT_EQ(fs::file_size(current()), 1'000'000u);
+  fs::remove_all(folder() / "ostrel_2026-01-02_09-05-07.log.bak");
+  file->write(log::Level::info, "app_lib", "next");
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][app_lib] start\n"
+                                  "[2026-01-02][09:05:07][INFO][app_lib] next\n");
+  EXPECT_EQ(read_text(folder() / "ostrel_2026-01-02_09-05-07.log.bak"), "taken");
+}
+
+TEST_F(LogFileTest, StartFailsWithoutAFolderOrAFile) {
+  fs::create_directories(tmp_ / "data");
+  write_text(tmp_ / "data" / "logs", "a file where the folder should be");
+  auto no_folder = LogFile::open(LogFileOptions{.folder = folder()});
+  ASSERT_FALSE(no_folder.ok());
+  EXPECT_TRUE(no_folder.error().starts_with("cannot create log folder")) << no_folder.error();
+
+  fs::remove(tmp_ / "data" / "logs");
+  fs::create_directories(current() / "in the way");
+  auto no_file = LogFile::open(LogFileOptions{.folder = folder()});
+  ASSERT_FALSE(no_file.ok());
+  EXPECT_EQ(no_file.error(), "cannot open log file " + current().string() + ": Is a directory (os error 21)");
+}
+
+TEST_F(LogFileTest, LinesFromManyThreadsNeverInterleave) {
+  auto file = open();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) file->write(log::Level::info, "thread" + std::to_string(t), std::string(50, 'a' + t));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::istringstream lines(read_text(current()));
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    const char c = line.back();
+    ASSERT_EQ(line, format_log_line(now_, log::Level::info, "thread" + std::to_string(c - 'a'), std::string(50, c))
+                        .substr(0, line.size()));
+  }
+  EXPECT_EQ(count, 800);
+}
+
+}  // namespace
+}  // namespace ostrel::logs
