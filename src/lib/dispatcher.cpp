@@ -1,5 +1,6 @@
 #include "lib/dispatcher.hpp"
 
+#include "auth/token_vault.hpp"
 #include "capture/backend/x11/x11_capture_platform.hpp"
 #include "preferences/preferences_commands.hpp"
 #include "screen_share/screen_commands.hpp"
@@ -26,9 +27,10 @@ std::vector<Row> host_command_rows() {
       not_wired("logs_export_diagnostics"),  // async
 
       // Refresh-token vault.
-      not_wired("secure_token_get"),
-      not_wired("secure_token_set"),
-      not_wired("secure_token_delete"),
+      sync("secure_token_get", [] { return auth::secure_token_get(); }),
+      sync("secure_token_set", [](std::string token) { return auth::secure_token_set(token); },
+           arg<std::string>("token")),
+      sync("secure_token_delete", [] { return auth::secure_token_delete(); }),
 
       // Preferences.
       sync("preferences_get_overlay", preferences_get_overlay, prefs),
