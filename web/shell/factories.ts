@@ -1,5 +1,6 @@
 // Everything the bootstrap creates, made through one record of factories. The bootstrap fixes the
 // order; a test (or a module that lands later) replaces single entries without touching it.
+import { CONVERSATION_FACTORIES } from '../conversation/factories';
 import { isHosted } from './bridge';
 import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from './contracts/auth';
 import type { AvatarControls } from './contracts/avatar';
@@ -22,18 +23,13 @@ import {
   STAND_IN_AVATAR,
   StandInAuthSession,
   StandInGateway,
-  StandInLifecycle,
-  StandInMicController,
   StandInOAuthFlow,
-  StandInRoomClient,
   StandInScreenCapture,
   StandInScreenShare,
   StandInSignInController,
   StandInTokenVault,
   StandInUpdateController,
-  StandInVoiceLevel,
 } from './stand-ins';
-import { textRef } from './texts';
 import { BrowserUpdateSource, HostUpdateSource, type UpdateSource } from './update-source';
 import { BrowserWindowControl, HostWindowControl, type WindowControl } from './window-control';
 import { installWindowDrag } from './window-drag';
@@ -114,9 +110,8 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   linkOpener: (hosted) => (hosted ? new HostLinkOpener() : new BrowserLinkOpener()),
   openThirdPartyNotices,
 
-  // Stand-ins until web/conversation provides the real ones.
-  voiceLevelProvider: () => new StandInVoiceLevel(),
-  roomClient: () => new StandInRoomClient(),
+  // Room client, voice level, lifecycle, outcomes and microphone (web/conversation).
+  ...CONVERSATION_FACTORIES,
 
   // Stand-ins until web/screen and web/auth provide the real ones.
   screenCapture: () => new StandInScreenCapture(),
@@ -125,16 +120,6 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   signInGateway: () => new StandInGateway(),
   authSession: () => new StandInAuthSession(),
   signInController: () => new StandInSignInController(),
-
-  // Stand-ins until web/conversation provides the real ones.
-  conversationLifecycle: () => new StandInLifecycle(),
-  connectWithToken: () => Promise.reject(new Error('会話の接続はまだ使えません')),
-  showStartFailure: (view, failure) => {
-    console.error('[conversation] 会話を始められませんでした', failure);
-    view.setConversationStatus(textRef('conversation.status.failed'), null, true);
-  },
-  showConversationEnd: (view) => view.setConversationStatus(textRef('conversation.status.failed'), null, true),
-  micController: () => new StandInMicController(),
 
   // Stand-in until web/screen provides the screen-share controller.
   screenShare: () => new StandInScreenShare(),

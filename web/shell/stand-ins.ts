@@ -27,6 +27,9 @@ export class StandInRoomClient implements RoomClientLike {
   setOnDisconnected(): void {}
   setOnReconnecting(): void {}
   setOnReconnected(): void {}
+  connect(): Promise<void> {
+    return Promise.reject(new Error('会話の接続はまだ使えません'));
+  }
   disconnect(): Promise<void> {
     return Promise.resolve();
   }
@@ -35,6 +38,12 @@ export class StandInRoomClient implements RoomClientLike {
   }
   ensureAudioPlayback(): Promise<void> {
     return Promise.resolve();
+  }
+  getIsMicrophoneEnabled(): boolean {
+    return false;
+  }
+  setMicrophoneEnabled(): Promise<void> {
+    return Promise.reject(new Error('マイクはまだ使えません'));
   }
 }
 
@@ -74,6 +83,12 @@ export class StandInAuthSession implements AuthSessionLike {
   }
   tryRestoreSession(): Promise<'none'> {
     return Promise.resolve('none');
+  }
+  getValidAccessToken(): Promise<string | null> {
+    return Promise.resolve(null);
+  }
+  refreshAccessToken(): Promise<string | null> {
+    return Promise.resolve(null);
   }
 }
 

@@ -21,6 +21,10 @@ export interface SignInGatewayLike {
 export interface AuthSessionLike {
   isSignedIn(): boolean;
   tryRestoreSession(): Promise<RestoreResult>;
+  /** A token for the session request; refreshes an expired one itself. Null: signed out. */
+  getValidAccessToken(): Promise<string | null>;
+  /** A fresh token after the backend refused one. Null: signed out. */
+  refreshAccessToken(): Promise<string | null>;
 }
 
 export interface SignInControllerLike {

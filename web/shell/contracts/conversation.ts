@@ -4,9 +4,19 @@
 export type ConversationPhaseKind = 'idle' | 'entering' | 'inSession' | 'reconnecting' | 'ended';
 
 /** The phase as the lifecycle reports it; `end` is present when the kind is "ended". */
+export type ConversationEndReason =
+  | 'agentNoShow'
+  | 'startFailed'
+  | 'agentError'
+  | 'idle'
+  | 'quotaExceeded'
+  | 'userNotFound'
+  | 'roomDeleted'
+  | 'disconnected';
+
 export interface ConversationPhaseLike {
   readonly kind: ConversationPhaseKind;
-  readonly end?: { readonly reason: string; readonly error?: unknown };
+  readonly end?: { readonly reason: ConversationEndReason; readonly error?: unknown };
 }
 
 /** How the lifecycle joins and leaves the room (the bootstrap builds it over the room client). */
@@ -29,9 +39,12 @@ export interface RoomClientLike {
   setOnDisconnected(handler: (reason: 'roomDeleted' | 'other') => void): void;
   setOnReconnecting(handler: () => void): void;
   setOnReconnected(handler: () => void): void;
+  connect(accessToken: string, idempotencyKey: string): Promise<void>;
   disconnect(): Promise<void>;
   hasAgent(): boolean;
   ensureAudioPlayback(): Promise<void>;
+  getIsMicrophoneEnabled(): boolean;
+  setMicrophoneEnabled(enabled: boolean): Promise<void>;
 }
 
 export interface ConversationLifecycleLike {

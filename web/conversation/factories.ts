@@ -1,0 +1,42 @@
+// The conversation's entries in the bootstrap's factory record. The room is the library's unless a
+// test build hands in its own.
+import type { BootstrapFactories } from '../shell/factories';
+import { ConversationLifecycle } from './lifecycle';
+import type { LiveRoom } from './live-room';
+import { createMicController } from './mic-controller';
+import { connectWithToken, showConversationEnd, showStartFailure } from './outcomes';
+import { RoomClient } from './room-client';
+import { VoiceLevelProvider } from './voice-level';
+
+export type ConversationFactories = Pick<
+  BootstrapFactories,
+  | 'voiceLevelProvider'
+  | 'roomClient'
+  | 'conversationLifecycle'
+  | 'connectWithToken'
+  | 'showStartFailure'
+  | 'showConversationEnd'
+  | 'micController'
+>;
+
+export interface ConversationFactoryOptions {
+  /** The room every conversation joins; the library's Room when absent. */
+  room?: () => LiveRoom;
+  /** Overrides the backend API base address that the bootstrap read from the build. */
+  apiBase?: string;
+}
+
+export function conversationFactories(options: ConversationFactoryOptions = {}): ConversationFactories {
+  return {
+    voiceLevelProvider: () => new VoiceLevelProvider(),
+    roomClient: (apiBase, version) =>
+      new RoomClient(options.apiBase ?? apiBase, version, options.room === undefined ? {} : { room: options.room() }),
+    conversationLifecycle: (port) => new ConversationLifecycle(port),
+    connectWithToken,
+    showStartFailure,
+    showConversationEnd,
+    micController: createMicController,
+  };
+}
+
+export const CONVERSATION_FACTORIES: ConversationFactories = conversationFactories();

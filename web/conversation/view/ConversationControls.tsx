@@ -1,0 +1,93 @@
+import { useState } from 'preact/hooks';
+import { UpdateBanner } from '../../shell/UpdateBanner';
+import { useTexts } from '../../shell/texts';
+import { useViewState, type ViewStore } from '../../shell/view-state';
+import { LINK_TEXT_KEYS } from './link-text-keys';
+import { MicNotice } from './MicNotice';
+import { ScreenAskPanel } from './ScreenAskPanel';
+import { describeNothing, type DescribeScreenShare } from './screen-share-texts';
+import { SettingsPanel } from './SettingsPanel';
+
+export interface ConversationControlsProps {
+  store: ViewStore;
+  describeScreenShare?: DescribeScreenShare;
+}
+
+/** The conversation screen: one panel over the avatar, rendering the view state and nothing more. */
+export function ConversationControls({ store, describeScreenShare = describeNothing }: ConversationControlsProps) {
+  const state = useViewState(store);
+  const { t, render } = useTexts();
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const collapsed = state.controlsCollapsed;
+  const offersAction = state.conversationRestart || state.conversationLink !== null;
+  const statusText = render(state.conversationStatus);
+  const screenTexts = describeScreenShare(state.screenShare?.status ?? null, state.screenShare?.settings ?? null, state.debugUi);
+  const link = state.conversationLink;
+
+  const toggleSettings = (): void => {
+    const next = !settingsOpen;
+    setSettingsOpen(next);
+    if (next) store.handlers.onSettingsOpen?.();
+  };
+  const toggleCollapsed = (): void => {
+    const next = !collapsed;
+    store.update({ controlsCollapsed: next });
+    store.handlers.onControlsCollapsedChange?.(next);
+  };
+
+  return (
+    <section id="controls" class={collapsed ? 'controls collapsed' : 'controls'} hidden={state.screen !== 'conversation'}>
+      {state.authNotice !== null && <p id="authNotice">{render(state.authNotice)}</p>}
+      <p id="conversationStatus" aria-live="polite" hidden={statusText === '' || (collapsed && !offersAction)}>
+        {statusText}
+      </p>
+      {link !== null && (
+        <button type="button" id="conversationLink" class="settings-link" onClick={() => store.handlers.onOpenLink?.(link)}>
+          {t(LINK_TEXT_KEYS[link])}
+        </button>
+      )}
+      {state.conversationRestart && (
+        <button type="button" id="conversationRestart" onClick={() => store.handlers.onConversationRestart?.()}>
+          {t('conversation.restart')}
+        </button>
+      )}
+      {state.quotaWarning !== null && (
+        <p id="quotaWarning">
+          {t('conversation.quotaWarning', { remaining: state.quotaWarning })}{' '}
+          <button type="button" class="settings-link" onClick={() => store.handlers.onOpenLink?.('pricing')}>
+            {t('links.seePlans')}
+          </button>
+        </p>
+      )}
+      <UpdateBanner store={store} />
+      {state.micNotice && <MicNotice store={store} />}
+      <div id="topRow" hidden={collapsed}>
+        <button type="button" id="micBtn" disabled={state.micButtonDisabled} onClick={() => store.handlers.onMicToggle?.()}>
+          {render(state.micButtonText)}
+        </button>
+        <button type="button" id="signOutBtn" onClick={() => store.handlers.onSignOut?.()}>
+          {t('conversation.signOut')}
+        </button>
+      </div>
+      <section id="ssLive" hidden={collapsed}>
+        <button type="button" id="ssOpen" aria-expanded={settingsOpen} aria-controls="ssSettings" onClick={toggleSettings}>
+          {t('settings.open')}
+        </button>
+      </section>
+      <SettingsPanel store={store} open={settingsOpen} onClose={() => setSettingsOpen(false)} texts={screenTexts} />
+      {state.screenShare?.status.kind === 'asking' && <ScreenAskPanel store={store} askNote={screenTexts.askNote} />}
+      <div id="menuRow">
+        <button
+          type="button"
+          id="menuBtn"
+          aria-label={t(collapsed ? 'controls.expand' : 'controls.collapse')}
+          title={t(collapsed ? 'controls.expand' : 'controls.collapse')}
+          aria-expanded={!collapsed}
+          onClick={toggleCollapsed}
+        >
+          {collapsed ? '☰' : '▾'}
+        </button>
+      </div>
+    </section>
+  );
+}
