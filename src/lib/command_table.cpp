@@ -34,8 +34,10 @@ Result<std::uint64_t> read_u64(const Json& value) {
   constexpr std::string_view expected = "expected an unsigned 64-bit integer";
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer()) {
-    // "-0" reads as the integer 0.
-    if (value.get<std::int64_t>() == 0) return std::uint64_t{0};
+    // Signed storage holds "-0", and non-negative values built in code rather than parsed.
+    if (const auto signed_value = value.get<std::int64_t>(); signed_value >= 0) {
+      return static_cast<std::uint64_t>(signed_value);
+    }
     return make_error(fmt::format("{}, got the negative number {}", expected, value.dump()));
   }
   // The reader keeps integers beyond 64 bits as floating point, so they end up here as well.

@@ -86,6 +86,12 @@ TEST_F(CommandTableTest, SeqReadsOnlyAsAnUnsigned64BitInteger) {
   }
 }
 
+TEST(ReadU64Test, SignedStorageOfANonNegativeIntegerReads) {
+  EXPECT_EQ(*read_u64(Json(std::int64_t{42})), 42u);
+  EXPECT_EQ(*read_u64(Json::parse("-0")), 0u);
+  EXPECT_FALSE(read_u64(Json(std::int64_t{-42})).ok());
+}
+
 TEST_F(CommandTableTest, ArgumentErrorsNameTheCommandAndKeyAndSayWhy) {
   app_.states().manage(std::make_shared<Counter>());
   const std::pair<const char*, const char*> cases[] = {
