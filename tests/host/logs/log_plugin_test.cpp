@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "common/log.hpp"
 #include "support/temp_dir.hpp"
 
@@ -15,12 +17,11 @@ TEST(LogPluginTest, RecordsOfTheLoggingFacilityReachTheFile) {
   log::write(log::Level::debug, "app_lib", "not admitted");
   log::error("app_lib::logs", "panic: panicked at x:\nboom");
   log::set_sink(nullptr);
+  const std::regex expected(
+      R"(\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[INFO\]\[app_lib\] Ostrel 0\.1\.1 を起動しました\n)"
+      R"(\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[ERROR\]\[app_lib::logs\] panic: panicked at x:\nboom\n)");
   const std::string text = test::read_text(tmp / "logs" / "ostrel.log");
-  // "[YYYY-MM-DD][HH:MM:SS]" in front of each record.
-  ASSERT_EQ(text.size(), 2 * 22 + std::string("[INFO][app_lib] Ostrel 0.1.1 を起動しました\n"
-                                               "[ERROR][app_lib::logs] panic: panicked at x:\nboom\n")
-                                      .size());
-  EXPECT_EQ(text.substr(22, 50).find("[INFO][app_lib] Ostrel 0.1.1"), 0u);
+  EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
 TEST(LogPluginTest, FailureLeavesTheSinkAlone) {
