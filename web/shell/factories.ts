@@ -1,5 +1,6 @@
 // Everything the bootstrap creates, made through one record of factories. The bootstrap fixes the
 // order; a test (or a module that lands later) replaces single entries without touching it.
+import { authFactories } from '../auth/factories';
 import { CONVERSATION_FACTORIES } from '../conversation/factories';
 import { isHosted } from './bridge';
 import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from './contracts/auth';
@@ -21,13 +22,8 @@ import { MainView } from './main-view';
 import { BrowserPreferenceStore, HostPreferenceStore, type PreferenceStore } from './preference-store';
 import {
   STAND_IN_AVATAR,
-  StandInAuthSession,
-  StandInGateway,
-  StandInOAuthFlow,
   StandInScreenCapture,
   StandInScreenShare,
-  StandInSignInController,
-  StandInTokenVault,
   StandInUpdateController,
 } from './stand-ins';
 import { BrowserUpdateSource, HostUpdateSource, type UpdateSource } from './update-source';
@@ -113,13 +109,11 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   // Room client, voice level, lifecycle, outcomes and microphone (web/conversation).
   ...CONVERSATION_FACTORIES,
 
-  // Stand-ins until web/screen and web/auth provide the real ones.
+  // Stand-in until web/screen provides the real one.
   screenCapture: () => new StandInScreenCapture(),
-  oauthFlow: () => new StandInOAuthFlow(),
-  tokenVault: () => new StandInTokenVault(),
-  signInGateway: () => new StandInGateway(),
-  authSession: () => new StandInAuthSession(),
-  signInController: () => new StandInSignInController(),
+
+  // Browser flow, token vault, user-pool gateway, session and sign-in controller (web/auth).
+  ...authFactories(null),
 
   // Stand-in until web/screen provides the screen-share controller.
   screenShare: () => new StandInScreenShare(),

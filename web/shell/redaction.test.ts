@@ -1,0 +1,32 @@
+import { describe, expect, it } from 'vitest';
+
+import { redactLogText, redactSnapshot, truncateLogText } from './redaction';
+
+describe('redaction', () => {
+  it.each([
+    ['a three-part token', 'id eyJhbGc.eyJzdWI.sig-_1 end', 'id [token] end'],
+    ['token letters inside a word', 'keyJa.b.c', 'keyJa.b.c'],
+    ['a bearer value, keeping the word as written', 'BEARER abc.def', 'BEARER [token]'],
+    ['secret parameters after ?, & and #', '/cb?code=1&State=2#access_token=3&page=4', '/cb?code=[redacted]&State=[redacted]#access_token=[redacted]&page=4'],
+    ['listed JSON fields only', '{"refreshToken": "r1", "RefreshToken":"r2", "refreshtoken":"r3"}', '{"refreshToken": "[redacted]", "RefreshToken":"[redacted]", "refreshtoken":"r3"}'],
+    ['e-mail addresses inside text', 'from a.b+c@mail.example.org.', 'from [email].'],
+  ])('replaces %s', (_name, input, expected) => {
+    expect(redactLogText(input)).toBe(expected);
+  });
+
+  it('cuts after 4000 code points, counting a character outside the basic plane once', () => {
+    const exact = '😀'.repeat(4000);
+    expect(truncateLogText(exact)).toBe(exact);
+    expect(truncateLogText(`${exact}x`)).toBe(`${exact}…`);
+    expect(truncateLogText('a'.repeat(4001))).toBe(`${'a'.repeat(4000)}…`);
+  });
+
+  it('redacts before cutting, so a secret across the cut is still replaced', () => {
+    const text = `${'a'.repeat(3990)} user@example.com`;
+    expect(redactLogText(text)).toBe(`${'a'.repeat(3990)} [email]`);
+  });
+
+  it('redacts a snapshot line by line and joins the lines with CR LF', () => {
+    expect(redactSnapshot(`one\r\ntwo x@y.io\nthree\r${'b'.repeat(4001)}`)).toBe(`one\r\ntwo [email]\r\nthree\r${'b'.repeat(3994)}…`);
+  });
+});

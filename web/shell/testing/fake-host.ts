@@ -1,0 +1,51 @@
+// A fake of the host's channel object: records every call and answers through the same JSON
+// messages the real host sends.
+import { HostBridge, setHostBridge, type HostChannelObject } from '../bridge';
+
+export interface RecordedCall {
+  name: string;
+  args: Record<string, unknown>;
+  id: number;
+}
+
+export type Answer = { value: unknown } | { bytes: string } | { error: unknown };
+
+export class FakeHost implements HostChannelObject {
+  readonly calls: RecordedCall[] = [];
+  private handler_: ((text: string) => void) | null = null;
+  /** Answers by command name; a command without an answer stays pending until `reply`. */
+  answers = new Map<string, Answer>();
+
+  readonly message = {
+    connect: (handler: (text: string) => void): void => {
+      this.handler_ = handler;
+    },
+  };
+
+  invoke(name: string, argsJson: string, callId: number): void {
+    this.calls.push({ name, args: JSON.parse(argsJson) as Record<string, unknown>, id: callId });
+    const answer = this.answers.get(name);
+    if (answer !== undefined) this.reply(callId, answer);
+  }
+
+  reply(id: number, answer: Answer): void {
+    const message = 'error' in answer ? { kind: 'reply', id, ok: false, ...answer } : { kind: 'reply', id, ok: true, ...answer };
+    this.send(JSON.stringify(message));
+  }
+
+  emit(event: string, payload: unknown): void {
+    this.send(JSON.stringify({ kind: 'event', event, payload }));
+  }
+
+  send(text: string): void {
+    if (this.handler_ === null) throw new Error('the page never connected to the channel');
+    this.handler_(text);
+  }
+}
+
+/** Installs a fresh fake host as the page's bridge; returns it. */
+export function installFakeHost(): FakeHost {
+  const host = new FakeHost();
+  setHostBridge(new HostBridge(host));
+  return host;
+}
