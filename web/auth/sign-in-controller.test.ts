@@ -1,4 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { MainView } from '../shell/main-view';
+import { restoreSession } from '../shell/session-restore';
 import { AuthSession } from './auth-session';
 import { OstrelAuthError } from './errors';
 import { createSignInController, signInFailureText, type SignInView } from './sign-in-controller';
@@ -47,8 +49,10 @@ function setUp(options: { avatarStarts?: boolean } = {}) {
   };
   const avatar = { getInstance: () => instance, releaseInstance: vi.fn(() => void calls.push('avatar.release')) };
   const events = new EventTarget();
-  const controller = createSignInController(view, auth, lifecycle, 'provider', avatar, { events, debugUi: false });
-  return { gateway, vault, auth, view, calls, handlers, lifecycle, instance, avatar, events, controller };
+  const controller = createSignInController(view, auth, lifecycle, 'provider', avatar, { debugUi: false });
+  // The bootstrap's restore step over this controller, hearing "online" from `events`.
+  const restore = () => restoreSession(auth, controller, view as unknown as MainView, events as unknown as Window);
+  return { gateway, vault, auth, view, calls, handlers, lifecycle, instance, avatar, events, controller, restore };
 }
 
 beforeEach(() => {
@@ -160,11 +164,11 @@ describe('sign-in controller', () => {
 describe('session restore', () => {
   it('restores without the form; no stored token leaves the form untouched', async () => {
     const t = setUp();
-    await t.controller.restoreSession();
+    await t.restore();
     expect(t.calls).toEqual([]);
 
     t.vault.token = 'stored';
-    const restore = t.controller.restoreSession();
+    const restore = t.restore();
     await flush();
     t.gateway.last().answer.resolve(session('r2'));
     await restore;
@@ -174,7 +178,7 @@ describe('session restore', () => {
   it('shows the offline text and tries again at each "online" until it succeeds', async () => {
     const t = setUp();
     t.vault.token = 'stored';
-    const first = t.controller.restoreSession();
+    const first = t.restore();
     await flush();
     t.gateway.last().answer.reject(new OstrelAuthError('unreachable', 'down'));
     await first;
@@ -198,7 +202,7 @@ describe('session restore', () => {
   it('a restore finishing after a sign-in by hand does not run afterSignIn again', async () => {
     const t = setUp();
     t.vault.token = 'stored';
-    const restore = t.controller.restoreSession();
+    const restore = t.restore();
     await flush();
     const lateRestore = t.gateway.last();
     t.handlers.login!('a@b.c', 'pw');
@@ -217,7 +221,7 @@ describe('session restore', () => {
     t.vault.token = 'stored';
     t.handlers.login!('a@b.c', 'pw');
     const manual = t.gateway.last();
-    const restore = t.controller.restoreSession();
+    const restore = t.restore();
     await flush();
     t.gateway.last().answer.resolve(session('restored'));
     await restore;

@@ -34,9 +34,9 @@ export interface AvatarEntry<Provider> {
 }
 
 export interface SignInController {
+  /** Never rejects: a failure after the conversation screen is shown goes back to the form with its text. */
   afterSignIn(): Promise<void>;
   backToForm(error?: TextRef | null): void;
-  restoreSession(): Promise<void>;
 }
 
 /** The text of a sign-in failure; error details go to the console only. */
@@ -52,8 +52,6 @@ export function signInFailureText(error: unknown, debugUi: boolean = isDebugUi):
 }
 
 export interface SignInControllerOptions {
-  /** Where "online" is heard; the page's window by default. */
-  events?: Pick<Window, 'addEventListener'>;
   debugUi?: boolean;
 }
 
@@ -72,12 +70,11 @@ export function createSignInController<Provider>(
   avatar: AvatarEntry<Provider> | null = null,
   options: SignInControllerOptions = {},
 ): SignInController {
-  const events = options.events ?? window;
   const debugUi = options.debugUi ?? isDebugUi;
   // The afterSignIn in effect, if any; backToForm ends it.
   let current: object | null = null;
 
-  async function afterSignIn(): Promise<void> {
+  async function enterConversation(): Promise<void> {
     if (current !== null) return;
     const run = {};
     current = run;
@@ -127,10 +124,11 @@ export function createSignInController<Provider>(
     view.setLoginError(error);
   }
 
-  // A failure after the conversation screen is shown goes back to the form with its text.
-  async function enter(): Promise<void> {
+  // A failure after the conversation screen is shown goes back to the form with its text, so that
+  // it is never shown on a hidden form.
+  async function afterSignIn(): Promise<void> {
     try {
-      await afterSignIn();
+      await enterConversation();
     } catch (error) {
       backToForm(signInFailureText(error, debugUi));
     }
@@ -147,21 +145,9 @@ export function createSignInController<Provider>(
         if (current === null) view.setLoginError(text);
         return;
       }
-      await enter();
+      await afterSignIn();
     } finally {
       view.setLoginBusy(false);
-    }
-  }
-
-  async function restoreSession(): Promise<void> {
-    if (auth.isSignedIn()) return;
-    const result = await auth.tryRestoreSession();
-    if (result === 'restored') {
-      view.setLoginError(null);
-      await enter();
-    } else if (result === 'unreachable') {
-      view.setLoginError(textRef('login.error.offlineRestore'));
-      events.addEventListener('online', () => void restoreSession(), { once: true });
     }
   }
 
@@ -169,5 +155,5 @@ export function createSignInController<Provider>(
   view.setOnGoogleLogin(() => void signInWith(() => auth.signInWithBrowser()));
   view.setOnSignOut(() => backToForm(null));
 
-  return { afterSignIn, backToForm, restoreSession };
+  return { afterSignIn, backToForm };
 }
