@@ -5,7 +5,7 @@ import { ConversationLifecycle } from './lifecycle';
 import type { LiveRoom } from './live-room';
 import { createMicController } from './mic-controller';
 import { connectWithToken, showConversationEnd, showStartFailure } from './outcomes';
-import { RoomClient } from './room-client';
+import { RoomClient, type RoomClientOptions } from './room-client';
 import { VoiceLevelProvider } from './voice-level';
 
 export type ConversationFactories = Pick<
@@ -24,13 +24,18 @@ export interface ConversationFactoryOptions {
   room?: () => LiveRoom;
   /** Overrides the backend API base address that the bootstrap read from the build. */
   apiBase?: string;
+  requestSession?: RoomClientOptions['requestSession'];
 }
 
 export function conversationFactories(options: ConversationFactoryOptions = {}): ConversationFactories {
   return {
     voiceLevelProvider: () => new VoiceLevelProvider(),
-    roomClient: (apiBase, version) =>
-      new RoomClient(options.apiBase ?? apiBase, version, options.room === undefined ? {} : { room: options.room() }),
+    roomClient: (apiBase, version) => {
+      const clientOptions: RoomClientOptions = {};
+      if (options.room !== undefined) clientOptions.room = options.room();
+      if (options.requestSession !== undefined) clientOptions.requestSession = options.requestSession;
+      return new RoomClient(options.apiBase ?? apiBase, version, clientOptions);
+    },
     conversationLifecycle: (port) => new ConversationLifecycle(port),
     connectWithToken,
     showStartFailure,
