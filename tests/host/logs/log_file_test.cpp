@@ -1,6 +1,9 @@
 #include "logs/log_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <set>
@@ -170,6 +173,31 @@ TEST_F(LogFileTest, AFailedRotationKeepsTheLineForTheNextWrite) {
   file->write(log::Level::info, "t", "after");
   EXPECT_EQ(read_text(current()), "[2026-01-02][09:10:07][WARN][t] held back\n"
                                   "[2026-01-02][09:10:07][INFO][t] after\n");
+  EXPECT_EQ(reports_.size(), 1u);
+}
+
+TEST_F(LogFileTest, AFailedWriteIsFinishedAheadOfTheNextLine) {
+  auto file = open();
+  file->write(log::Level::info, "t", "before");
+  const auto size = fs::file_size(current());
+
+  // A file-size limit a few bytes past the end lets the next write stop part-way, like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = size + 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  file->write(log::Level::error, "t", "cut short");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find("File too large (os error 27)"), std::string::npos) << reports_[0];
+  EXPECT_NE(reports_[0].find("[ERROR][t] cut short\n"), std::string::npos) << reports_[0];
+  file->write(log::Level::info, "t", "after");
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][t] before\n"
+                                  "[2026-01-02][09:05:07][ERROR][t] cut short\n"
+                                  "[2026-01-02][09:05:07][INFO][t] after\n");
   EXPECT_EQ(reports_.size(), 1u);
 }
 
