@@ -25,13 +25,14 @@ class TurboJpegEncoder final : public JpegEncoder {
     }
     // Room for a frame that fits; the library grows the buffer itself when a result is larger,
     // which is why it must not be told that the buffer cannot be reallocated.
-    TjBuffer buffer(tjAlloc(static_cast<int>(kMaxJpegBytes)));
-    if (!buffer) return make_error("cannot allocate the output buffer");
-    unsigned char* out = buffer.release();
+    TjBuffer reserved(tjAlloc(static_cast<int>(kMaxJpegBytes)));
+    if (!reserved) return make_error("cannot allocate the output buffer");
+    unsigned char* out = reserved.get();
     unsigned long size = kMaxJpegBytes;
     const int rc = tjCompress2(handle_.get(), image.pixels.data(), static_cast<int>(image.width), 0,
                                static_cast<int>(image.height), TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
-    buffer.reset(out);
+    // When it grows the buffer, libjpeg-turbo 2.1 hands back a new one and leaves ours to us.
+    TjBuffer grown(out != reserved.get() ? out : nullptr);
     if (rc != 0) return make_error(tjGetErrorStr2(handle_.get()));
     return std::vector<std::uint8_t>(out, out + size);
   }
