@@ -15,6 +15,13 @@ bool starts_with_ci(std::string_view text, std::size_t at, std::string_view pref
   return true;
 }
 
+bool contains_ci(std::string_view text, std::string_view lower_needle) {
+  for (std::size_t i = 0; i + lower_needle.size() <= text.size(); ++i) {
+    if (starts_with_ci(text, i, lower_needle)) return true;
+  }
+  return false;
+}
+
 bool ends_tag_name(std::string_view html, std::size_t at) {
   if (at >= html.size()) return false;
   const char c = html[at];
@@ -129,6 +136,16 @@ std::string inject_csp_meta(std::string_view html, std::string_view policy) {
   const std::string meta =
       "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escape_attribute(policy) + "\">";
   std::optional<std::size_t> at = after_start_tag(html, "head");
+  if (at) {
+    // The charset declaration must stay within the document's first 1024 bytes: when the head
+    // opens with it, the policy goes right behind it, still ahead of every script and style.
+    std::size_t next = *at;
+    while (next < html.size() && std::isspace(static_cast<unsigned char>(html[next]))) ++next;
+    if (starts_with_ci(html, next, "<meta") && ends_tag_name(html, next + 5)) {
+      const auto end = tag_end(html, next);
+      if (end && contains_ci(html.substr(next, *end - next), "charset")) at = end;
+    }
+  }
   if (!at) at = after_start_tag(html, "html");
   if (!at) at = after_start_tag(html, "!doctype");
   const std::size_t pos = at.value_or(0);

@@ -25,8 +25,9 @@ Result<ContentSecurityPolicies> resolve_policies(const Json& data, const Placeho
 Result<ContentSecurityPolicies> load_policies();
 
 // The document with <meta http-equiv="Content-Security-Policy" content="..."> as the first element
-// of its <head>; without a <head>, right after the <html> tag, else after the doctype, else at
-// the start. Comments are skipped while looking for the tags.
+// of its <head> (behind a <meta charset> that opens the head); without a <head>, right after the
+// <html> tag, else after the doctype, else at the start. Comments are skipped while looking for
+// the tags.
 std::string inject_csp_meta(std::string_view html, std::string_view policy);
 
 }  // namespace ostrel::shell
