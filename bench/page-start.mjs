@@ -1,0 +1,167 @@
+#!/usr/bin/env node
+// Page start: the time from navigation to the sign-in form on screen, beside a blank page loaded
+// the same way, and the gzip size of the page's bundle.
+//
+//   node bench/page-start.mjs [--runs N] [--chromium]
+//
+// By default it measures inside the real host (OSTREL_APP, else build/test/src/app/ostrel), which
+// needs an X display (run it under scripts/with-test-env). With --chromium, or when there is no
+// host binary, it measures the built page (web/dist) in Debian's Chromium instead and says so.
+// Times are milliseconds from the navigation's start (the page's time origin) to the first
+// animation frame after the form is laid out, as median and 90th percentile over the runs.
+import { spawn } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { createServer as createNetServer } from 'node:net';
+import { dirname, extname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
+const DIST = join(ROOT, 'web', 'dist');
+const { chromium } = createRequire(join(ROOT, 'web', 'package.json'))('playwright-core');
+
+const args = process.argv.slice(2);
+const RUNS = Number(args[args.indexOf('--runs') + 1]) || 20;
+const APP = process.env.OSTREL_APP ?? join(ROOT, 'build', 'test', 'src', 'app', 'ostrel');
+const useHost = !args.includes('--chromium') && existsSync(APP);
+
+// Records when the sign-in form (or, on the blank page, the parsed document) is first on screen.
+const PROBE = `(() => {
+  const mark = () => requestAnimationFrame(() => { window.__pageStartMs = performance.now(); });
+  const formShown = () => {
+    const form = document.getElementById('loginForm');
+    return form !== null && !form.hidden && form.getBoundingClientRect().height > 0;
+  };
+  new MutationObserver((_records, observer) => {
+    if (formShown()) { observer.disconnect(); mark(); }
+  }).observe(document, { childList: true, subtree: true, attributes: true });
+  document.addEventListener('DOMContentLoaded', () => {
+    if (document.getElementById('app') === null) mark();
+  });
+})();`;
+
+const BLANK = '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body></body></html>';
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+async function measure(page, url, runs) {
+  const times = [];
+  for (let i = 0; i < runs + 1; i++) {
+    await page.goto(url, { waitUntil: 'load' });
+    const ms = await page.waitForFunction(() => window.__pageStartMs, null, { timeout: 15_000 }).then((h) => h.jsonValue());
+    if (i > 0) times.push(ms); // the first run warms the caches
+  }
+  return { median: percentile(times, 50), p90: percentile(times, 90) };
+}
+
+function bundleSizes() {
+  const files = readdirSync(join(DIST, 'assets')).filter((name) => ['.js', '.css'].includes(extname(name)));
+  let raw = 0;
+  let gzip = 0;
+  for (const name of files) {
+    const body = readFileSync(join(DIST, 'assets', name));
+    raw += body.length;
+    gzip += gzipSync(body, { level: 9 }).length;
+  }
+  return { files: files.length, raw, gzip };
+}
+
+async function freePort() {
+  const server = createNetServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+async function inChromium() {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://localhost').pathname;
+    if (path === '/__blank.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end(BLANK);
+      return;
+    }
+    const file = join(DIST, path === '/' ? 'index.html' : path);
+    try {
+      const body = readFileSync(file);
+      response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-background-networking', '--disable-component-update', '--no-first-run'],
+  });
+  try {
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    await page.addInitScript(PROBE);
+    return {
+      where: `Debian's Chromium ${browser.version()} (headless), page served over loopback HTTP`,
+      page: await measure(page, `${origin}/`, RUNS),
+      blank: await measure(page, `${origin}/__blank.html`, RUNS),
+    };
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+async function inHost() {
+  const port = await freePort();
+  const env = { ...process.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
+  if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  const app = spawn(APP, [], { env, stdio: 'ignore' });
+  try {
+    let browser = null;
+    for (let i = 0; i < 100 && browser === null; i++) {
+      browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true }).catch(() => null);
+      if (browser === null) await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    if (browser === null) throw new Error('the host never opened its DevTools port');
+    const context = browser.contexts()[0];
+    let page = context.pages()[0];
+    for (let i = 0; i < 100 && page === undefined; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      page = context.pages()[0];
+    }
+    await page.waitForLoadState('load');
+    const url = new URL(page.url());
+    await page.addInitScript(PROBE);
+    // The host serves only its own files; the blank page is answered at the request level, on the
+    // same origin, so that it goes through the same navigation.
+    const blankUrl = `${url.origin}/__bench_blank.html`;
+    await page.route(blankUrl, (route) => route.fulfill({ status: 200, contentType: 'text/html', body: BLANK }));
+    const result = {
+      where: `the host (${APP}), page from its asset scheme`,
+      page: await measure(page, url.href, RUNS),
+      blank: await measure(page, blankUrl, RUNS),
+    };
+    await browser.close();
+    return result;
+  } finally {
+    app.kill('SIGTERM');
+  }
+}
+
+const sizes = bundleSizes();
+const result = useHost ? await inHost() : await inChromium();
+const fmt = (ms) => `${ms.toFixed(1)} ms`;
+console.log(`page start, measured in ${result.where}${useHost ? '' : ' — no host binary at ' + APP}`);
+console.log(`runs: ${RUNS} (after one warm-up)`);
+console.log('');
+console.log('                        median      p90');
+console.log(`sign-in form on screen  ${fmt(result.page.median).padStart(9)}  ${fmt(result.page.p90).padStart(9)}`);
+console.log(`blank page on screen    ${fmt(result.blank.median).padStart(9)}  ${fmt(result.blank.p90).padStart(9)}`);
+console.log(`difference              ${fmt(result.page.median - result.blank.median).padStart(9)}`);
+console.log('');
+console.log(`bundle (${sizes.files} files in web/dist/assets): ${(sizes.raw / 1024).toFixed(1)} KiB, gzip ${(sizes.gzip / 1024).toFixed(1)} KiB`);
+console.log('goal: form within 150 ms of navigation, at most 100 ms more than the blank page');
