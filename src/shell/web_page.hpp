@@ -1,0 +1,38 @@
+#pragma once
+// The page of the window "main": stays on our own origin, opens no second window, keeps its
+// console out of the log (the page sends its own redacted lines).
+#include <QWebEnginePage>
+#include <functional>
+
+namespace ostrel::shell {
+
+class WebPage : public QWebEnginePage {
+  Q_OBJECT
+ public:
+  // open_external: hands an address that leaves our origin to the opener.
+  using OpenExternal = std::function<void(const QUrl&)>;
+  using PermissionPolicy = std::function<bool(const QUrl& origin, QWebEnginePage::Feature feature)>;
+
+  WebPage(QWebEngineProfile* profile, QObject* parent);
+
+  void set_open_external(OpenExternal fn) { open_external_ = std::move(fn); }
+  // Decides the page's feature requests (microphone); without a policy everything is refused.
+  void set_permission_policy(PermissionPolicy fn) { permission_policy_ = std::move(fn); }
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override;
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+
+ private:
+  void on_feature_permission(const QUrl& origin, QWebEnginePage::Feature feature);
+
+  OpenExternal open_external_;
+  PermissionPolicy permission_policy_;
+};
+
+// The schemes that leave the web view for the system's handler.
+bool is_external_link(const QUrl& url);
+
+}  // namespace ostrel::shell
