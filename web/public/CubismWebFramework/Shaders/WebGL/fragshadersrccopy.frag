@@ -1,0 +1,11 @@
+#version 300 es
+precision mediump float;
+// Copies a premultiplied offscreen target, scaled by the base colour.
+in vec2 v_texCoord;
+uniform sampler2D s_texture0;
+uniform vec4 u_baseColor;
+out vec4 fragColor;
+
+void main() {
+  fragColor = texture(s_texture0, v_texCoord) * u_baseColor;
+}
