@@ -36,7 +36,7 @@ class ReleasedError extends Error {}
 
 /** Velmora: loads its files once, then blinks, breathes, sways, sleeps and follows the voice. */
 export class OstrelModel extends CubismUserModel {
-  private SetupComplete_ = false;
+  protected SetupComplete_ = false;
   private modelSetting_: CubismModelSettingJson | null = null;
   private modelHomeDir_ = '';
   private motionUpdated_ = false;
@@ -82,7 +82,7 @@ export class OstrelModel extends CubismUserModel {
       this.setupEyeBlink(this.modelSetting_);
       this.setupBreath();
       this.setupLipsync(this.modelSetting_);
-      this.updateScheduler_.addUpdatableList(new SleepUpdater(this.sleep_));
+      this.setupSleep();
       await this.setupTexture(this.modelSetting_, context);
       this.updateScheduler_.sortUpdatableList();
       this.SetupComplete_ = true;
@@ -144,6 +144,10 @@ export class OstrelModel extends CubismUserModel {
     this.lipSyncIds_ = [];
     for (let i = 0; i < setting.getLipSyncParameterCount(); i++) this.lipSyncIds_.push(setting.getLipSyncParameterId(i));
     this.updateScheduler_.addUpdatableList(new CubismLipSyncUpdater(this.lipSyncIds_, this.parameterProvider_));
+  }
+
+  setupSleep(): void {
+    this.updateScheduler_.addUpdatableList(new SleepUpdater(this.sleep_));
   }
 
   async setupTexture(setting: CubismModelSettingJson, context: OstrelGraphicsContext): Promise<void> {
