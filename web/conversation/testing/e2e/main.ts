@@ -1,0 +1,52 @@
+// Entry of the conversation test page: the page's own bootstrap over a fake room, with sign-in
+// accepting anyone. `?api=` names the backend stand-in; without it the page has no backend.
+// Tests drive the room through `window.ostrelTest`.
+import '../../../shell/style.css';
+
+import { ParticipantKind, Track } from 'livekit-client';
+import { bootstrap } from '../../../shell/bootstrap';
+import { conversationFactories } from '../../factories';
+import { VoiceLevelProvider } from '../../voice-level';
+import { FakeRoom, FakeTrack } from '../fake-room';
+import { signInOverrides } from '../page-fakes';
+
+const room = new FakeRoom();
+let voice: VoiceLevelProvider | null = null;
+let tone: OscillatorNode | null = null;
+
+const controls = {
+  room,
+  joinAgent: (identity = 'agent') => void room.joinAgent(identity),
+  joinGuest: (identity = 'guest') => void room.join(identity, ParticipantKind.STANDARD),
+  leave: (identity: string) => room.leave(identity),
+  send: (payload: unknown, from: string | undefined) => room.send(payload, from),
+  microphoneOn: () => room.localParticipant.isMicrophoneEnabled,
+  /** The agent starts talking: a steady tone published as its audio track. */
+  agentSpeaks(identity = 'agent', gain = 0.5): void {
+    const context = new AudioContext();
+    tone = context.createOscillator();
+    const level = context.createGain();
+    level.gain.value = gain;
+    const destination = context.createMediaStreamDestination();
+    tone.connect(level).connect(destination);
+    tone.start();
+    const [track] = destination.stream.getAudioTracks();
+    if (track === undefined) throw new Error('no audio track');
+    room.publishTrack(new FakeTrack(Track.Kind.Audio, track), identity);
+  },
+  /** The mouth's input: one measurement, as one animation frame would take it. */
+  voiceLevel(): number {
+    voice?.update(1 / 60);
+    return voice?.getParameter() ?? 0;
+  },
+  voiceProvider: () => voice,
+};
+(window as unknown as { ostrelTest: typeof controls }).ostrelTest = controls;
+
+const apiBase = new URLSearchParams(location.search).get('api') ?? '';
+const conversation = conversationFactories({ room: () => room, apiBase });
+await bootstrap({
+  ...conversation,
+  voiceLevelProvider: () => (voice = new VoiceLevelProvider()),
+  ...signInOverrides(),
+});
