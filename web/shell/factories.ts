@@ -1,6 +1,7 @@
 // Everything the bootstrap creates, made through one record of factories. The bootstrap fixes the
 // order; a test (or a module that lands later) replaces single entries without touching it.
 import { authFactories } from '../auth/factories';
+import { avatarControls, avatarEntry } from '../avatar/entry';
 import { CONVERSATION_FACTORIES } from '../conversation/factories';
 import { isHosted } from './bridge';
 import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from './contracts/auth';
@@ -21,7 +22,6 @@ import { BrowserLinkOpener, HostLinkOpener, type LinkOpener } from './link-opene
 import { MainView } from './main-view';
 import { BrowserPreferenceStore, HostPreferenceStore, type PreferenceStore } from './preference-store';
 import {
-  STAND_IN_AVATAR,
   StandInScreenCapture,
   StandInScreenShare,
   StandInUpdateController,
@@ -113,7 +113,7 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   screenCapture: () => new StandInScreenCapture(),
 
   // Browser flow, token vault, user-pool gateway, session and sign-in controller (web/auth).
-  ...authFactories(null),
+  ...authFactories(avatarEntry),
 
   // Stand-in until web/screen provides the screen-share controller.
   screenShare: () => new StandInScreenShare(),
@@ -121,6 +121,6 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   // Stand-in until the update controller lands: like a source that is never available.
   updateController: () => new StandInUpdateController(),
 
-  // Stand-in until web/avatar provides the avatar manager and graphics context.
-  avatar: () => STAND_IN_AVATAR,
+  // The avatar manager and graphics context (web/avatar).
+  avatar: () => avatarControls,
 };
