@@ -173,11 +173,15 @@ function connectQtChannel(): Promise<HostChannelObject> {
       reject('ホストとの通信路がありません');
       return;
     }
-    new Channel(transport, (channel) => {
-      const object = channel.objects['ostrel'] as HostChannelObject | undefined;
-      if (object === undefined) reject('ホストの窓口が見つかりません');
-      else resolve(object);
-    });
+    try {
+      new Channel(transport, (channel) => {
+        const object = channel.objects['ostrel'] as HostChannelObject | undefined;
+        if (object === undefined) reject('ホストの窓口が見つかりません');
+        else resolve(object);
+      });
+    } catch (error) {
+      reject(error);
+    }
   });
 }
 

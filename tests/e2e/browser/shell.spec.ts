@@ -26,7 +26,7 @@ test.describe('page shell in a plain browser', () => {
     await expect(page.locator('html')).toHaveAttribute('lang', 'ja');
     await expect(page.locator('.login-title')).toHaveText('ログイン');
     await expect(page.locator('#googleLoginBtn')).toHaveText('Google でログイン');
-    await expect(page.locator('.language-select span')).toHaveText('言語');
+    await expect(page.locator('#loginForm .language-select span')).toHaveText('言語');
     await expect(page.locator('#emailInput')).toHaveValue('someone@example.com');
 
     await page.locator('#loginLanguage').selectOption('en');
