@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -14,7 +15,8 @@ struct AxisTaps {
   std::vector<std::uint32_t> start;
   std::vector<std::uint32_t> count;
   std::vector<float> weights;
-  std::uint32_t max_taps = 0;
+  std::uint32_t max_taps = 0;   // stride of `weights`
+  std::uint32_t used_taps = 0;  // the largest `count`
 };
 
 float triangle(float x) {
@@ -49,13 +51,60 @@ AxisTaps compute_taps(std::uint32_t in_size, std::uint32_t out_size) {
     }
     taps.start[out] = static_cast<std::uint32_t>(left);
     taps.count[out] = n;
+    taps.used_taps = std::max(taps.used_taps, n);
   }
   return taps;
 }
 
-std::uint8_t to_channel(float v) {
-  v = std::clamp(v, 0.0f, 255.0f);
-  return static_cast<std::uint8_t>(v + 0.5f);
+// Four floats: one pixel's red, green and blue and one lane that is ignored, so that each tap of
+// the horizontal pass is a single vector multiply-add.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes load_lanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The hot loops get an AVX2 twin on x86-64, picked at load time by the CPU's abilities.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OSTREL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OSTREL_VECTOR_CLONES
+#endif
+
+// The vertical pass's steps: the first weighted source row sets the line, the others add to it.
+OSTREL_VECTOR_CLONES
+void start_row(float* acc, const std::uint8_t* src, size_t n, float weight) {
+  for (size_t i = 0; i < n; ++i) acc[i] = weight * static_cast<float>(src[i]);
+}
+
+OSTREL_VECTOR_CLONES
+void accumulate_row(float* acc, const std::uint8_t* src, size_t n, float weight) {
+  for (size_t i = 0; i < n; ++i) acc[i] += weight * static_cast<float>(src[i]);
+}
+
+// The horizontal pass over one line of RGB floats. Every output pixel runs through the same
+// number of taps (weights past its own taps are zero), and the line carries slack for them.
+OSTREL_VECTOR_CLONES
+void reduce_row(const float* line, const AxisTaps& cols, std::uint8_t* dst, std::uint32_t new_width) {
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+  const std::uint32_t taps = cols.used_taps;
+  for (std::uint32_t ox = 0; ox < new_width; ++ox, dst += 3) {
+    const float* wx = &cols.weights[size_t{ox} * cols.max_taps];
+    const float* p = line + size_t{cols.start[ox]} * 3;
+    Lanes acc = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (std::uint32_t k = 0; k < taps; ++k, p += 3) acc += wx[k] * load_lanes(p);
+    // Limited to 0–255, then rounded to the nearest (halves up: values are not negative).
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Lanes top = {255.0f, 255.0f, 255.0f, 255.0f};
+    acc = acc < zero ? zero : acc;
+    acc = acc > top ? top : acc;
+    const Ints channels = __builtin_convertvector(acc + 0.5f, Ints);
+    dst[0] = static_cast<std::uint8_t>(channels[0]);
+    dst[1] = static_cast<std::uint8_t>(channels[1]);
+    dst[2] = static_cast<std::uint8_t>(channels[2]);
+  }
 }
 
 }  // namespace
@@ -103,33 +152,18 @@ RgbImage resample_triangle(const RgbImage& image, std::uint32_t new_width, std::
   const size_t in_stride = size_t{3} * image.width;
   // One output row at a time: the vertical pass fills a line of floats at the source width, the
   // horizontal pass reduces it. Same result as two whole passes, without a frame-sized buffer.
-  std::vector<float> line(in_stride);
+  // Slack for the horizontal pass: it loads whole 4-lane groups and runs every pixel through the
+  // same number of taps (the extra ones weigh zero).
+  std::vector<float> line(in_stride + size_t{3} * cols.used_taps + 1, 0.0f);
   for (std::uint32_t oy = 0; oy < new_height; ++oy) {
-    std::fill(line.begin(), line.end(), 0.0f);
     const float* wy = &rows.weights[size_t{oy} * rows.max_taps];
-    for (std::uint32_t k = 0; k < rows.count[oy]; ++k) {
-      const float weight = wy[k];
-      const std::uint8_t* src = image.pixels.data() + size_t{rows.start[oy] + k} * in_stride;
-      float* acc = line.data();
-      for (size_t i = 0; i < in_stride; ++i) acc[i] += weight * static_cast<float>(src[i]);
+    const std::uint8_t* src = image.pixels.data() + size_t{rows.start[oy]} * in_stride;
+    // Every output row has at least one tap.
+    start_row(line.data(), src, in_stride, wy[0]);
+    for (std::uint32_t k = 1; k < rows.count[oy]; ++k) {
+      accumulate_row(line.data(), src + size_t{k} * in_stride, in_stride, wy[k]);
     }
-
-    std::uint8_t* dst = out.pixels.data() + size_t{oy} * 3 * new_width;
-    for (std::uint32_t ox = 0; ox < new_width; ++ox, dst += 3) {
-      const float* wx = &cols.weights[size_t{ox} * cols.max_taps];
-      const float* p = line.data() + size_t{cols.start[ox]} * 3;
-      float r = 0.0f;
-      float g = 0.0f;
-      float b = 0.0f;
-      for (std::uint32_t k = 0; k < cols.count[ox]; ++k, p += 3) {
-        r += wx[k] * p[0];
-        g += wx[k] * p[1];
-        b += wx[k] * p[2];
-      }
-      dst[0] = to_channel(r);
-      dst[1] = to_channel(g);
-      dst[2] = to_channel(b);
-    }
+    reduce_row(line.data(), cols, out.pixels.data() + size_t{oy} * 3 * new_width, new_width);
   }
   return out;
 }
