@@ -7,8 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo, Socket } from 'node:net';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 /** What the proxy does with the next requests instead of passing them on. */
 export type UserPoolFailure =
@@ -57,7 +56,7 @@ export interface UserPoolOptions {
 export const TEST_CLIENT_ID = 'ostrelteste2eclient0000000';
 export const TEST_USER: UserPoolUser = { email: 'aiko@ostrel.test', password: 'Correct-Horse-9', name: 'Aiko' };
 
-const web = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'web');
+const web = join(__dirname, '..', '..', '..', 'web');
 const EMULATOR = join(web, 'node_modules', 'cognito-local', 'lib', 'bin', 'start.js');
 
 async function freePort(): Promise<number> {
@@ -259,3 +258,18 @@ export async function startUserPoolStandin(options: UserPoolOptions = {}): Promi
     },
   };
 }
+
+/**
+ * The deployment values a test build of the application carries so that it signs in against this
+ * stand-in (page: VITE_*, host content security policy: OSTREL_*). The port is fixed because the
+ * page has its endpoint built in.
+ */
+export const TEST_USER_POOL_PORT = 47329;
+export const TEST_BUILD_VALUES = {
+  VITE_COGNITO_REGION: 'ap-northeast-1',
+  VITE_COGNITO_CLIENT_ID: TEST_CLIENT_ID,
+  VITE_COGNITO_DOMAIN: 'auth.ostrel.test',
+  VITE_COGNITO_ENDPOINT: `http://127.0.0.1:${TEST_USER_POOL_PORT}/`,
+  OSTREL_COGNITO_ENDPOINT: `http://127.0.0.1:${TEST_USER_POOL_PORT}`,
+  OSTREL_COGNITO_DOMAIN: 'https://auth.ostrel.test',
+} as const;
