@@ -2,6 +2,9 @@
 
 #include "auth/token_vault.hpp"
 #include "capture/backend/x11/x11_capture_platform.hpp"
+#include "logs/diagnostics_export.hpp"
+#include "logs/log_commands.hpp"
+#include "logs/log_snapshot.hpp"
 #include "preferences/preferences_commands.hpp"
 #include "screen_share/screen_commands.hpp"
 
@@ -19,12 +22,12 @@ std::vector<Row> host_command_rows() {
   // Link the module's library to ostrel_dispatch in CMakeLists.txt.
   return {
       // Log files, page log line, support mail and notices.
-      not_wired("log_write"),
-      not_wired("notices_open"),
-      not_wired("logs_open_dir"),
-      not_wired("logs_open_support_contact"),
-      not_wired("logs_read_snapshot"),       // async
-      not_wired("logs_export_diagnostics"),  // async
+      sync("log_write", logs::log_write, arg<std::string>("level"), arg<std::string>("message")),
+      sync("notices_open", logs::notices_open, app()),
+      sync("logs_open_dir", logs::logs_open_dir, app()),
+      sync("logs_open_support_contact", logs::logs_open_support_contact, app()),
+      async("logs_read_snapshot", logs::logs_read_snapshot, app()),
+      async("logs_export_diagnostics", logs::logs_export_diagnostics, app(), arg<std::string>("contents")),
 
       // Refresh-token vault.
       sync("secure_token_get", [] { return auth::secure_token_get(); }),

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/panic.hpp"
-#include "dispatch/fake_app.hpp"
+#include "support/fake_app.hpp"
 
 namespace ostrel::command {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dispatch/fake_app.hpp"
+#include "support/fake_app.hpp"
 #include "preferences/preferences.hpp"
 #include "support/temp_dir.hpp"
 
