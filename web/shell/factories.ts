@@ -4,6 +4,7 @@ import { authFactories } from '../auth/factories';
 import { avatarControls, avatarEntry } from '../avatar/entry';
 import { CONVERSATION_FACTORIES } from '../conversation/factories';
 import { isHosted } from './bridge';
+import { installConsoleCapture } from './console-capture';
 import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from './contracts/auth';
 import type { AvatarControls } from './contracts/avatar';
 import type {
@@ -95,8 +96,7 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   isHosted,
 
   hostLogs: () => new HostLogs(),
-  // Stand-in until the console capture lands: nothing is captured.
-  installConsoleCapture: () => undefined,
+  installConsoleCapture: (logs) => installConsoleCapture(logs),
 
   updateSource: (hosted) => (hosted ? new HostUpdateSource() : new BrowserUpdateSource()),
   preferenceStore: (hosted) => (hosted ? new HostPreferenceStore() : new BrowserPreferenceStore()),
