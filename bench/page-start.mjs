@@ -8,7 +8,8 @@
 // needs an X display (run it under scripts/with-test-env). With --chromium, or when there is no
 // host binary, it measures the built page (web/dist) in Debian's Chromium instead and says so.
 // Times are milliseconds from the navigation's start (the page's time origin) to the first
-// animation frame after the form is laid out, as median and 90th percentile over the runs.
+// animation frame after the form is laid out, as median and 90th percentile over the runs; the
+// blank page is the same document with scripts off, timed to its first paint.
 import { spawn } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -27,7 +28,7 @@ const RUNS = Number(args[args.indexOf('--runs') + 1]) || 20;
 const APP = process.env.OSTREL_APP ?? join(ROOT, 'build', 'test', 'src', 'app', 'ostrel');
 const useHost = !args.includes('--chromium') && existsSync(APP);
 
-// Records when the sign-in form (or, on the blank page, the parsed document) is first on screen.
+// Records when the sign-in form is first on screen.
 const PROBE = `(() => {
   const mark = () => requestAnimationFrame(() => { window.__pageStartMs = performance.now(); });
   const formShown = () => {
@@ -37,26 +38,51 @@ const PROBE = `(() => {
   new MutationObserver((_records, observer) => {
     if (formShown()) { observer.disconnect(); mark(); }
   }).observe(document, { childList: true, subtree: true, attributes: true });
-  document.addEventListener('DOMContentLoaded', () => {
-    if (document.getElementById('app') === null) mark();
-  });
 })();`;
-
-const BLANK = '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body></body></html>';
 
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
 
-async function measure(page, url, runs) {
+function summary(times) {
+  return { median: percentile(times, 50), p90: percentile(times, 90) };
+}
+
+/** Navigation to the sign-in form on screen; the first run only warms the caches. */
+async function measurePage(page, url, runs) {
   const times = [];
   for (let i = 0; i < runs + 1; i++) {
-    await page.goto(url, { waitUntil: 'load' });
+    await page.goto(url, { waitUntil: 'commit' });
     const ms = await page.waitForFunction(() => window.__pageStartMs, null, { timeout: 15_000 }).then((h) => h.jsonValue());
-    if (i > 0) times.push(ms); // the first run warms the caches
+    if (i > 0) times.push(ms);
   }
-  return { median: percentile(times, 50), p90: percentile(times, 90) };
+  return summary(times);
+}
+
+/**
+ * The blank page: the same document through the same navigation with scripts turned off, so that
+ * it paints only its background; timed by its first paint. (The host serves only its own files
+ * and refuses other addresses, so no separate blank document could take the same path.)
+ */
+async function measureBlank(page, url, runs) {
+  const cdp = await page.context().newCDPSession(page);
+  const times = [];
+  try {
+    for (let i = 0; i < runs + 1; i++) {
+      await cdp.send('Emulation.setScriptExecutionDisabled', { value: true });
+      await page.goto(url, { waitUntil: 'load' });
+      await cdp.send('Emulation.setScriptExecutionDisabled', { value: false });
+      const ms = await page
+        .waitForFunction(() => performance.getEntriesByName('first-paint')[0]?.startTime, null, { timeout: 15_000 })
+        .then((h) => h.jsonValue());
+      if (i > 0) times.push(ms);
+    }
+  } finally {
+    await cdp.send('Emulation.setScriptExecutionDisabled', { value: false });
+    await cdp.detach();
+  }
+  return summary(times);
 }
 
 function bundleSizes() {
@@ -83,10 +109,6 @@ async function inChromium() {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
-    if (path === '/__blank.html') {
-      response.writeHead(200, { 'Content-Type': 'text/html' }).end(BLANK);
-      return;
-    }
     const file = join(DIST, path === '/' ? 'index.html' : path);
     try {
       const body = readFileSync(file);
@@ -106,8 +128,8 @@ async function inChromium() {
     await page.addInitScript(PROBE);
     return {
       where: `Debian's Chromium ${browser.version()} (headless), page served over loopback HTTP`,
-      page: await measure(page, `${origin}/`, RUNS),
-      blank: await measure(page, `${origin}/__blank.html`, RUNS),
+      page: await measurePage(page, `${origin}/`, RUNS),
+      blank: await measureBlank(page, `${origin}/`, RUNS),
     };
   } finally {
     await browser.close();
@@ -136,14 +158,10 @@ async function inHost() {
     await page.waitForLoadState('load');
     const url = new URL(page.url());
     await page.addInitScript(PROBE);
-    // The host serves only its own files; the blank page is answered at the request level, on the
-    // same origin, so that it goes through the same navigation.
-    const blankUrl = `${url.origin}/__bench_blank.html`;
-    await page.route(blankUrl, (route) => route.fulfill({ status: 200, contentType: 'text/html', body: BLANK }));
     const result = {
       where: `the host (${APP}), page from its asset scheme`,
-      page: await measure(page, url.href, RUNS),
-      blank: await measure(page, blankUrl, RUNS),
+      page: await measurePage(page, url.href, RUNS),
+      blank: await measureBlank(page, url.href, RUNS),
     };
     await browser.close();
     return result;
@@ -163,5 +181,5 @@ console.log(`sign-in form on screen  ${fmt(result.page.median).padStart(9)}  ${f
 console.log(`blank page on screen    ${fmt(result.blank.median).padStart(9)}  ${fmt(result.blank.p90).padStart(9)}`);
 console.log(`difference              ${fmt(result.page.median - result.blank.median).padStart(9)}`);
 console.log('');
-console.log(`bundle (${sizes.files} files in web/dist/assets): ${(sizes.raw / 1024).toFixed(1)} KiB, gzip ${(sizes.gzip / 1024).toFixed(1)} KiB`);
+console.log(`bundle (${sizes.files} files in web/dist/assets, as built now): ${(sizes.raw / 1024).toFixed(1)} KiB, gzip ${(sizes.gzip / 1024).toFixed(1)} KiB`);
 console.log('goal: form within 150 ms of navigation, at most 100 ms more than the blank page');
