@@ -2,11 +2,11 @@
 // Page start: the time from navigation to the sign-in form on screen, beside a blank page loaded
 // the same way, and the gzip size of the page's bundle.
 //
-//   node bench/page-start.mjs [--runs N] [--chromium]
+//   node bench/page-start.mjs [--runs N] [--chromium] [--dist DIR]
 //
 // By default it measures inside the real host (OSTREL_APP, else build/test/src/app/ostrel), which
 // needs an X display (run it under scripts/with-test-env). With --chromium, or when there is no
-// host binary, it measures the built page (web/dist) in Debian's Chromium instead and says so.
+// host binary, it measures the built page (web/dist, or DIR) in Debian's Chromium instead and says so.
 // Times are milliseconds from the navigation's start (the page's time origin) to the first
 // animation frame after the form is laid out, as median and 90th percentile over the runs; the
 // blank page is the same document with scripts off, timed to its first paint.
@@ -20,10 +20,10 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
-const DIST = join(ROOT, 'web', 'dist');
 const { chromium } = createRequire(join(ROOT, 'web', 'package.json'))('playwright-core');
 
 const args = process.argv.slice(2);
+const DIST = args.includes('--dist') ? args[args.indexOf('--dist') + 1] : join(ROOT, 'web', 'dist');
 const RUNS = Number(args[args.indexOf('--runs') + 1]) || 20;
 const APP = process.env.OSTREL_APP ?? join(ROOT, 'build', 'test', 'src', 'app', 'ostrel');
 const useHost = !args.includes('--chromium') && existsSync(APP);
@@ -181,5 +181,5 @@ console.log(`sign-in form on screen  ${fmt(result.page.median).padStart(9)}  ${f
 console.log(`blank page on screen    ${fmt(result.blank.median).padStart(9)}  ${fmt(result.blank.p90).padStart(9)}`);
 console.log(`difference              ${fmt(result.page.median - result.blank.median).padStart(9)}`);
 console.log('');
-console.log(`bundle (${sizes.files} files in web/dist/assets, as built now): ${(sizes.raw / 1024).toFixed(1)} KiB, gzip ${(sizes.gzip / 1024).toFixed(1)} KiB`);
+console.log(`bundle (${sizes.files} files in ${DIST}/assets, as built now): ${(sizes.raw / 1024).toFixed(1)} KiB, gzip ${(sizes.gzip / 1024).toFixed(1)} KiB`);
 console.log('goal: form within 150 ms of navigation, at most 100 ms more than the blank page');
