@@ -1,11 +1,12 @@
 #include "lib/capture_stop.hpp"
 
+#include "screen_share/screen_share_state.hpp"
+
 namespace ostrel {
 
 void stop_running_capture(AppHandle& app) {
-  // The screen-share state (src/screen_share) plugs in here: look it up in app.states() and stop
-  // its capture. Until it is registered there is nothing to stop.
-  (void)app;
+  // Until the setup closure has registered the state there is nothing to stop.
+  if (auto state = app.states().get<screen_share::ScreenShareState>()) state->stop_capture();
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 #include "common/app_paths.hpp"
 #include "common/log.hpp"
 #include "preferences/preferences.hpp"
+#include "screen_share/screen_share_state.hpp"
 #include "shell/logger_plugin.hpp"
 #include "shell/updater_plugin.hpp"
 
@@ -35,8 +36,7 @@ Status setup_app(shell::App& app) {
     return status;
   }
 
-  // ScreenShareState is registered here, before PreferencesState (load_screen_share_state).
-
+  app.states().manage(screen_share::load_screen_share_state(app));
   app.states().manage(load_preferences_state());
   return ok_status();
 }
