@@ -1,0 +1,165 @@
+// Start-up of the real application: embedded page, bridge, log, single instance, failing
+// configuration, window settings, and the page staying on its own origin.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { expect, HostHome, OWN_ORIGIN, runToExit, test, waitFor } from '../fixtures/host';
+
+const START_LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[INFO\]\[app_lib\] Ostrel 0\.1\.1 を起動しました$/;
+
+test.describe.configure({ timeout: 180_000 });
+
+test.describe('start-up', () => {
+  test('serves the page from the embedded assets as a secure origin', async ({ host }) => {
+    const { page } = host;
+    expect(page.url()).toBe(`${OWN_ORIGIN}/index.html`);
+    const facts = await page.evaluate(async () => {
+      const load = (path: string) =>
+        new Promise<{ status: number; type: string | null } | 'error'>((resolve) => {
+          const xhr = new XMLHttpRequest();
+          xhr.open('GET', path);
+          xhr.onload = () => resolve({ status: xhr.status, type: xhr.getResponseHeader('content-type') });
+          xhr.onerror = () => resolve('error');
+          xhr.send();
+        });
+      const script = document.querySelector<HTMLScriptElement>('script[src]');
+      const style = document.querySelector<HTMLLinkElement>('link[rel="stylesheet"]');
+      return {
+        secure: window.isSecureContext,
+        marker: (window as unknown as { __OSTREL_HOST__?: { label: string } }).__OSTREL_HOST__ ?? null,
+        resources: performance.getEntriesByType('resource').map((entry) => entry.name),
+        root: await load('/'),
+        script: script ? await load(script.src) : null,
+        style: style ? await load(style.href) : null,
+        missing: await load('/no-such-file.js'),
+      };
+    });
+    expect(facts.secure).toBe(true);
+    expect(facts.marker).toEqual({ label: 'main' });
+    for (const url of facts.resources) expect(url.startsWith(`${OWN_ORIGIN}/`)).toBe(true);
+    expect(facts.root).toEqual({ status: 200, type: 'text/html' });
+    if (facts.script) expect(facts.script).toEqual({ status: 200, type: 'text/javascript' });
+    if (facts.style) expect(facts.style).toEqual({ status: 200, type: 'text/css' });
+    expect(facts.missing).toBe('error');
+  });
+
+  test('the first log line is the start line, and page console output stays out of the log', async ({ host }) => {
+    await host.page.evaluate(() => console.error('console-text-that-must-not-be-logged'));
+    const log = await waitFor('the start line', () => (host.home.readLog() === '' ? undefined : host.home.readLog()));
+    const lines = log.split('\n');
+    expect(lines[0]).toMatch(START_LINE);
+    expect(log).not.toContain('console-text-that-must-not-be-logged');
+  });
+
+  test('preference commands round-trip through invokeCommand and the file is byte-exact', async ({ host }) => {
+    const calls: Array<[string, Record<string, unknown>, unknown]> = [
+      ['preferences_set_language', { language: 'ja' }, null],
+      ['preferences_set_overlay', { overlay: true }, null],
+      ['preferences_set_controls_collapsed', { collapsed: false }, null],
+      ['preferences_set_mic_notice', { version: '2', acceptedAt: '2026-01-02T03:04:05.678+09:00' }, null],
+      ['preferences_get_language', {}, 'ja'],
+      ['preferences_get_overlay', {}, true],
+      ['preferences_get_controls_collapsed', {}, false],
+      ['preferences_get_mic_notice', {}, { version: '2', acceptedAt: '2026-01-02T03:04:05.678+09:00' }],
+    ];
+    for (const [name, args, value] of calls) {
+      expect(await host.invokeCommand(name, args), name).toEqual({ ok: true, value });
+    }
+    const file = readFileSync(join(host.home.configDir, 'preferences.json'), 'utf8');
+    expect(file).toBe(
+      '{\n' +
+        '  "language": "ja",\n' +
+        '  "overlay": true,\n' +
+        '  "controlsCollapsed": false,\n' +
+        '  "micNoticeAccepted": null,\n' +
+        '  "micNotice": {\n' +
+        '    "version": "2",\n' +
+        '    "acceptedAt": "2026-01-02T03:04:05.678+09:00"\n' +
+        '  }\n' +
+        '}',
+    );
+  });
+
+  test('names nobody handles and unreadable arguments are rejected by the host', async ({ host }) => {
+    expect(await host.invokeCommand('preferences_get_Language')).toEqual({
+      ok: false,
+      error: 'command preferences_get_Language not found',
+    });
+    expect(await host.invokeCommand('plugin:nothing|here')).toMatchObject({ ok: false });
+    const missing = await host.invokeCommand('preferences_set_overlay', { overlay: 1 });
+    expect(missing.ok).toBe(false);
+    expect(String((missing as { error: unknown }).error)).toContain('overlay');
+    expect(await host.invokeCommand('preferences_get_overlay')).toEqual({ ok: true, value: null });
+  });
+
+  test('a second start hands its arguments over, exits 0 and opens no window', async ({ host }) => {
+    await host.collectEvents('deep-link://new-url');
+    const link = 'us.tamsor.desktop:/auth/callback?code=abc&state=xyz';
+    const cases: Array<{ args: string[]; events: unknown[] }> = [
+      { args: [link], events: [[link]] },
+      { args: [], events: [] },
+      { args: [link, 'extra'], events: [] },
+      { args: ['https://example.com/'], events: [] },
+    ];
+    for (const { args, events } of cases) {
+      await host.events('deep-link://new-url', true);
+      const second = await runToExit(host.home, args);
+      expect(second.code, `second start with ${JSON.stringify(args)}\n${second.stderr}`).toBe(0);
+      // The hand-over is acknowledged only after the running instance emitted its events.
+      await expect.poll(() => host.events('deep-link://new-url')).toEqual(events);
+    }
+    expect(await host.invokeCommand('plugin:deep-link|get_current')).toEqual({ ok: true, value: [link] });
+    const visible = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Ostrel$'], { encoding: 'utf8' });
+    expect(visible.trim().split('\n')).toHaveLength(1);
+    const startLines = host.home.readLog().split('\n').filter((line) => START_LINE.test(line));
+    expect(startLines).toHaveLength(1);
+  });
+
+  test('the window is frameless, titled "Ostrel", 800 x 600, and no smaller than 400 x 360', async ({ host }) => {
+    expect(host.xprop('_NET_FRAME_EXTENTS')).toBe('_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0');
+    expect(host.xprop('_NET_WM_NAME')).toBe('_NET_WM_NAME(UTF8_STRING) = "Ostrel"');
+    expect(host.windowSize()).toEqual({ width: 800, height: 600 });
+    execFileSync('xdotool', ['windowsize', host.windowId(), '100', '100']);
+    await expect.poll(() => host.windowSize()).toEqual({ width: 400, height: 360 });
+    expect(await host.page.evaluate(() => [window.innerWidth, window.innerHeight])).toEqual([400, 360]);
+  });
+
+  test('the page never leaves its origin; outside addresses and new windows go to the opener', async ({ host }) => {
+    const { page } = host;
+    await page.evaluate(() => {
+      window.location.href = 'https://example.com/navigated';
+    });
+    await expect.poll(() => host.home.opened()).toEqual(['https://example.com/navigated']);
+
+    await page.evaluate(() => {
+      const link = document.createElement('a');
+      link.href = 'https://example.com/blank';
+      link.target = '_blank';
+      link.textContent = 'external';
+      document.body.append(link);
+      link.click();
+      const plain = document.createElement('a');
+      plain.href = 'file:///etc/passwd';
+      document.body.append(plain);
+      plain.click();
+    });
+    await expect.poll(() => host.home.opened()).toEqual(['https://example.com/navigated', 'https://example.com/blank']);
+    expect(page.url()).toBe(`${OWN_ORIGIN}/index.html`);
+    expect(host.browser.contexts().flatMap((c) => c.pages())).toHaveLength(1);
+  });
+});
+
+test.describe('failing starts', () => {
+  test('a configuration that fails while it is built ends with status 101 before anything exists', async () => {
+    const home = new HostHome();
+    try {
+      const run = await runToExit(home, [], { OSTREL_TEST_FAIL_CONFIG: '1' });
+      expect(run.code).toBe(101);
+      expect(run.stderr).toContain('the generated configuration panicked during its creation');
+      expect(existsSync(home.logDir)).toBe(false);
+    } finally {
+      home.remove();
+    }
+  });
+});
