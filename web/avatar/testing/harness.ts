@@ -52,6 +52,22 @@ const harness = {
   canvasCount(): number {
     return stage().querySelectorAll('canvas').length;
   },
+  viewport(): number[] {
+    const gl = canvas()?.getContext('webgl2');
+    return gl ? Array.from(gl.getParameter(gl.VIEWPORT) as Int32Array) : [];
+  },
+  /** Loses the WebGL context, then gives it back after `ms`. */
+  loseContext(ms: number): Promise<void> {
+    const lose = canvas()?.getContext('webgl2')?.getExtension('WEBGL_lose_context');
+    if (!lose) return Promise.reject(new Error('WEBGL_lose_context is missing'));
+    lose.loseContext();
+    return new Promise((resolve) =>
+      setTimeout(() => {
+        lose.restoreContext();
+        resolve();
+      }, ms),
+    );
+  },
   canvasSize(): [number, number] {
     const c = canvas();
     return c ? [c.width, c.height] : [0, 0];
@@ -67,7 +83,12 @@ const harness = {
    * read in the frame that drew it.
    */
   async sample(x: number, y: number, w: number, h: number): Promise<[number, number, number, number]> {
+    return (await harness.sampleWith('', x, y, w, h)).rgba;
+  },
+  /** Like sample, with the value of a parameter in the same frame. */
+  async sampleWith(id: string, x: number, y: number, w: number, h: number): Promise<{ rgba: [number, number, number, number]; value: number }> {
     await nextFrame();
+    const value = id === '' ? NaN : harness.parameter(id);
     const c = canvas()!;
     const sx = Math.floor(x * c.width);
     const sy = Math.floor(y * c.height);
@@ -83,7 +104,7 @@ const harness = {
     const sum = [0, 0, 0, 0];
     for (let i = 0; i < data.length; i += 4) for (let k = 0; k < 4; k++) sum[k]! += data[i + k]!;
     const n = data.length / 4;
-    return [sum[0]! / n, sum[1]! / n, sum[2]! / n, sum[3]! / n];
+    return { rgba: [sum[0]! / n, sum[1]! / n, sum[2]! / n, sum[3]! / n], value };
   },
 };
 
@@ -94,4 +115,7 @@ declare global {
 }
 
 window.avatarHarness = harness;
+const query = new URLSearchParams(location.search);
+// Back-to-back blinks: the blink waits a random share of its interval, here none.
+if (query.get('blink') === 'always') Math.random = () => 0;
 if (new URLSearchParams(location.search).get('start') !== 'no') harness.start();
