@@ -14,6 +14,13 @@ describe('redaction', () => {
     expect(redactLogText(input)).toBe(expected);
   });
 
+  it('redacts every secret parameter name in any case, and only those', () => {
+    const names = ['code', 'state', 'code_verifier', 'access_token', 'id_token', 'refresh_token', 'token', 'password', 'join_request'];
+    const query = names.map((name, i) => `${i % 2 === 0 ? name : name.toUpperCase()}=v${i}`).join('&');
+    const expected = names.map((name, i) => `${i % 2 === 0 ? name : name.toUpperCase()}=[redacted]`).join('&');
+    expect(redactLogText(`https://x.test/cb?${query}&codes=1&my_token=2`)).toBe(`https://x.test/cb?${expected}&codes=1&my_token=2`);
+  });
+
   it('cuts after 4000 code points, counting a character outside the basic plane once', () => {
     const exact = '😀'.repeat(4000);
     expect(truncateLogText(exact)).toBe(exact);
