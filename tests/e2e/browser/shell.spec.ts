@@ -33,6 +33,15 @@ test.describe('page shell in a plain browser', () => {
     await expect(page.locator('.login-title')).toHaveText('Sign in');
   });
 
+  test('lets the browser refuse a sign-in without an e-mail address', async ({ page }) => {
+    await page.locator('#passwordInput').fill('secret');
+    await page.locator('#passwordInput').press('Enter');
+    expect(await page.locator('#emailInput').evaluate((input: HTMLInputElement) => input.validity.valueMissing)).toBe(true);
+    // The form's own submit would have emptied the password.
+    await expect(page.locator('#passwordInput')).toHaveValue('secret');
+    await expect(page.locator('#loginError')).toBeEmpty();
+  });
+
   test('has no window chrome, no overlay switch, no support block and no notices entry', async ({ page }) => {
     await expect(page.locator('#windowChrome')).toHaveCount(0);
     await expect(page.locator('.window-resize')).toHaveCount(0);
