@@ -177,6 +177,10 @@ export class CubismRenderer_WebGL {
     if (this.maskSets_.length === 0) return targets;
     const offscreen = CubismWebGLOffscreenManager.getInstance();
     const program = shaders.setupMask;
+    // Only the area that masks and clipped drawables cover is ever read: clear and draw just that.
+    const [sx, sy, sw, sh] = this.maskArea_(width, height);
+    gl.enable(gl.SCISSOR_TEST);
+    gl.scissor(sx, sy, sw, sh);
     for (let t = 0; t * 4 < this.maskSets_.length; t++) {
       const target = offscreen.getOffscreenRenderTexture(gl, width, height);
       if (!target) break;
@@ -197,7 +201,36 @@ export class CubismRenderer_WebGL {
         }
       }
     }
+    gl.disable(gl.SCISSOR_TEST);
     return targets;
+  }
+
+  /** Pixel rectangle (x, y, w, h) around every mask and clipped drawable, with a margin. */
+  private maskArea_(width: number, height: number): [number, number, number, number] {
+    const m = this.mvp_.getArray();
+    let x0 = Infinity;
+    let y0 = Infinity;
+    let x1 = -Infinity;
+    let y1 = -Infinity;
+    for (let i = 0; i < this.maskSlots_.length; i++) {
+      if (!this.maskSlots_[i]) continue;
+      for (const d of [i, ...this.model_.getDrawableMasks(i)]) {
+        const v = this.model_.getDrawableVertices(d);
+        for (let k = 0; k < v.length; k += 2) {
+          const x = m[0]! * v[k]! + m[4]! * v[k + 1]! + m[12]!;
+          const y = m[1]! * v[k]! + m[5]! * v[k + 1]! + m[13]!;
+          x0 = Math.min(x0, x);
+          x1 = Math.max(x1, x);
+          y0 = Math.min(y0, y);
+          y1 = Math.max(y1, y);
+        }
+      }
+    }
+    const px0 = Math.max(0, Math.floor(((x0 + 1) / 2) * width) - 2);
+    const py0 = Math.max(0, Math.floor(((y0 + 1) / 2) * height) - 2);
+    const px1 = Math.min(width, Math.ceil(((x1 + 1) / 2) * width) + 2);
+    const py1 = Math.min(height, Math.ceil(((y1 + 1) / 2) * height) + 2);
+    return [px0, py0, Math.max(0, px1 - px0), Math.max(0, py1 - py0)];
   }
 
   private useTexture_(gl: WebGL2RenderingContext, program: ShaderProgram, drawable: number): boolean {
