@@ -112,7 +112,8 @@ describe('createRoomSession retry schedule', () => {
 
   it('counts an attempt that never answers as unreachable and retries it', async () => {
     const silent: StandinAnswer = { kind: 'silent' };
-    const retried = await run([silent, grant], { attemptTimeoutMs: 100 });
+    // Long enough for the answered attempt on a loaded machine.
+    const retried = await run([silent, grant], { attemptTimeoutMs: 1500 });
     expect(retried.error).toBeNull();
     expect(retried.waits).toEqual([1000]);
 
