@@ -1,15 +1,11 @@
 // Sign-in on the real application against the user-pool stand-in; the refresh token lives in the
 // test session's keyring. The application must be built with the stand-in's deployment values
 // (TEST_BUILD_VALUES in tests/standins/user-pool).
-import { execFileSync, spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
-import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { execFileSync, spawnSync } from 'node:child_process';
 
-import { chromium, expect, test, type Browser, type Page } from '@playwright/test';
+import { expect, test, type Page } from '@playwright/test';
 
+import { HostApp, HostHome } from '../fixtures/host';
 import {
   TEST_USER,
   TEST_USER_POOL_PORT,
@@ -17,7 +13,6 @@ import {
   type UserPoolStandin,
 } from '../../standins/user-pool/user-pool-standin';
 
-const APP = process.env['OSTREL_APP'] ?? join(__dirname, '..', '..', '..', 'build', 'test', 'src', 'app', 'ostrel');
 const VAULT = ['service', 'us.tamsor.desktop', 'user', 'refresh_token'];
 
 /** The stored refresh token as `secret-tool` sees it, or null. */
@@ -29,73 +24,19 @@ function storedToken(): string | null {
   }
 }
 
-async function freePort(): Promise<number> {
-  const server = createServer();
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address() as AddressInfo;
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
-
-interface RunningApp {
-  page: Page;
-  close(): Promise<void>;
-}
-
-/** Starts the application with its folders under `home` and connects over the DevTools protocol. */
-async function launch(home: string): Promise<RunningApp> {
-  const port = await freePort();
-  const runtime = mkdtempSync(join(tmpdir(), 'ostrel-run-'));
-  const child: ChildProcess = spawn(APP, [], {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      XDG_RUNTIME_DIR: runtime,
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
-    },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  let stderr = '';
-  child.stderr?.on('data', (chunk: Buffer) => (stderr += chunk.toString()));
-  let browser: Browser | null = null;
-  for (let i = 0; i < 300 && browser === null; i++) {
-    if (child.exitCode !== null) throw new Error(`the application ended with ${child.exitCode}: ${stderr}`);
-    try {
-      browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true } as never);
-    } catch {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
-  if (browser === null) throw new Error(`no DevTools endpoint: ${stderr}`);
-  let page: Page | undefined;
-  for (let i = 0; i < 300 && page === undefined; i++) {
-    page = browser.contexts().flatMap((c) => c.pages()).find((p) => !p.url().startsWith('about:') && p.url() !== '');
-    if (page === undefined) await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  if (page === undefined) throw new Error('the application shows no page');
-  await page.waitForFunction(() => document.querySelector('#loginForm') !== null);
-  return {
-    page,
-    async close() {
-      await browser?.close().catch(() => undefined);
-      const exited = new Promise((resolve) => child.once('exit', resolve));
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-      rmSync(runtime, { recursive: true, force: true });
-    },
-  };
+/** The application on the folders of `home`, once its page has built the sign-in form. */
+async function launch(home: HostHome): Promise<HostApp> {
+  const app = await HostApp.launch({ home });
+  await app.page.waitForFunction(() => document.querySelector('#loginForm') !== null);
+  return app;
 }
 
 // Chromium 102 lacks what Playwright's own visibility and text checks call, so the page is asked
-// directly.
+// directly. A screen is shown when neither it nor a container of it is hidden.
 const shown = (page: Page, selector: string) =>
   page.evaluate((sel) => {
     const el = document.querySelector<HTMLElement>(sel);
-    return el !== null && !el.hidden && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+    return el !== null && el.closest('[hidden]') === null && getComputedStyle(el).display !== 'none';
   }, selector);
 const textOf = (page: Page, selector: string) =>
   page.evaluate((sel) => document.querySelector(sel)?.textContent ?? null, selector);
@@ -114,7 +55,10 @@ async function signIn(page: Page, email: string, password: string): Promise<void
 }
 
 let pool: UserPoolStandin;
-let home: string;
+let home: HostHome;
+
+// Each test starts the application up to three times.
+test.describe.configure({ timeout: 180_000 });
 
 test.beforeAll(async () => {
   pool = await startUserPoolStandin({ port: TEST_USER_POOL_PORT });
@@ -123,14 +67,14 @@ test.afterAll(async () => {
   await pool?.close();
 });
 test.beforeEach(() => {
-  home = mkdtempSync(join(tmpdir(), 'ostrel-home-'));
+  home = new HostHome();
   // Exits non-zero when there is nothing to clear.
   spawnSync('secret-tool', ['clear', ...VAULT]);
   pool.setFailure(null);
   pool.calls.length = 0;
 });
 test.afterEach(() => {
-  rmSync(home, { recursive: true, force: true });
+  home.remove();
 });
 
 test('signs in, keeps the refresh token in the keyring, restores after a restart, signs out with revocation', async () => {
