@@ -1,4 +1,5 @@
 import { DisconnectReason, ParticipantKind, RoomEvent, Track } from 'livekit-client';
+import { FrameClock } from '../avatar/frame-clock';
 import { createLiveKitRoom, type LiveParticipant, type LiveRoom, type LiveTrack } from './live-room';
 import { NOT_CONFIGURED_MESSAGE, OstrelSessionError } from './session-error';
 import { createRoomSession } from './session-request';
@@ -15,7 +16,7 @@ export interface SendBytesOptions {
 export interface RoomClientOptions {
   /** The room to drive; the library's Room when absent. */
   room?: LiveRoom;
-  /** Developer log lines of the room; the console's log call when absent. */
+  /** Developer log lines of the room; the avatar's frame clock logger (the console) when absent. */
   log?: (message: string) => void;
   requestSession?: typeof createRoomSession;
 }
@@ -49,7 +50,7 @@ export class RoomClient {
     this.room_ = options.room ?? createLiveKitRoom();
     this.roomServer_ = parseServerUrl(apiBase);
     this.clientVersion_ = clientVersion;
-    this.log_ = options.log ?? ((message) => console.log(message));
+    this.log_ = options.log ?? ((message) => FrameClock.printMessage(message));
     this.requestSession_ = options.requestSession ?? createRoomSession;
     this.setupRoomEvents_();
   }
