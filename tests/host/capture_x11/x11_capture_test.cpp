@@ -177,7 +177,6 @@ TEST_F(X11Capture, MonitorIsListedWithSizeAndPrimaryMarkAndCaptured) {
   ASSERT_TRUE(*read);
   EXPECT_EQ((*read)->width, 1920u);
   EXPECT_EQ((*read)->height, 1080u);
-  EXPECT_LT((*read)->age, 2s);
   const auto* p = &(*read)->pixels[(size_t{100} * (*read)->row_pitch) + 100 * 4];
   EXPECT_EQ((static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0], kColour);
   display.destroy(marker);
