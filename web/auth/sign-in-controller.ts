@@ -130,7 +130,9 @@ export function createSignInController<Provider>(
     try {
       await enterConversation();
     } catch (error) {
-      backToForm(signInFailureText(error, debugUi));
+      // Already back on the form (signed out meanwhile): nothing left to undo or to show.
+      if (current === null) console.error('[session] ログイン後の処理に失敗しました', error);
+      else backToForm(signInFailureText(error, debugUi));
     }
   }
 
