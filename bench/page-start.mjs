@@ -54,7 +54,7 @@ async function measurePage(page, url, runs) {
   const times = [];
   for (let i = 0; i < runs + 1; i++) {
     await page.goto(url, { waitUntil: 'commit' });
-    const ms = await page.waitForFunction(() => window.__pageStartMs, null, { timeout: 15_000 }).then((h) => h.jsonValue());
+    const ms = await page.waitForFunction(() => window.__pageStartMs, null, { timeout: 60_000 }).then((h) => h.jsonValue());
     if (i > 0) times.push(ms);
   }
   return summary(times);
@@ -74,7 +74,7 @@ async function measureBlank(page, url, runs) {
       await page.goto(url, { waitUntil: 'load' });
       await cdp.send('Emulation.setScriptExecutionDisabled', { value: false });
       const ms = await page
-        .waitForFunction(() => performance.getEntriesByName('first-paint')[0]?.startTime, null, { timeout: 15_000 })
+        .waitForFunction(() => performance.getEntriesByName('first-paint')[0]?.startTime, null, { timeout: 60_000 })
         .then((h) => h.jsonValue());
       if (i > 0) times.push(ms);
     }
