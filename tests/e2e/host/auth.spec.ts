@@ -59,6 +59,8 @@ let home: HostHome;
 
 // Each test starts the application up to three times.
 test.describe.configure({ timeout: 180_000 });
+// The tests empty the keyring entry: only ever the private one of scripts/with-test-env.
+test.skip(process.env['OSTREL_IN_DBUS'] !== '1', 'needs the private keyring of scripts/with-test-env');
 
 test.beforeAll(async () => {
   pool = await startUserPoolStandin({ port: TEST_USER_POOL_PORT });
