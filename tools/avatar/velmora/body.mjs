@@ -104,7 +104,9 @@ function jacket() {
       const b = buttons(x, y);
       c = mixColor(c, C.gold, cover(b, px));
       c = mixColor(c, [1, 0.95, 0.8], cover(b + 0.008, px) * 0.6);
-      c = mixColor(c, C.jacketDark, smooth(-0.008, -0.002, d));
+      // Rim light along the shoulders, so the dark cloth stands off the dark background.
+      c = mixColor(c, C.trim, (1 - smooth(0.004, 0.016, -d)) * 0.55 * smooth(-0.9, -0.3, y));
+      c = mixColor(c, C.jacketDark, smooth(-0.004, -0.001, d) * 0.6);
       return [...c, a];
     },
     keyforms: [breath(0.012), bust, bodyTurnKeys],

@@ -63,6 +63,8 @@ function eyeParts(side) {
   const whiteSdf = polygonSdf([...topCurve, ...bottomCurve.slice(0, -1)]);
   const lashLine = [[X(-0.064), ey - 0.002], ...topCurve, [X(0.078), ey + 0.026], [X(0.086), ey + 0.03]];
   const lashSdf = taperedStrokeSdf(lashLine, 0.0028, 0.0095);
+  // The fold of the upper lid, a little above the lashes.
+  const creaseSdf = taperedStrokeSdf(bezier([X(-0.03), ey + 0.066], [X(-0.005), ey + 0.08], [X(0.03), ey + 0.083], [X(0.058), ey + 0.062], 10), 0.0008, 0.0016);
   const lowerLine = bezier([X(0.06), ey + 0.0], [X(0.05), ey - 0.04], [X(0.0), ey - 0.055], [X(-0.03), ey - 0.052], 14);
   const lowerSdf = taperedStrokeSdf(lowerLine, 0.0026, 0.0008);
   const ix = X(-0.004);
@@ -156,8 +158,9 @@ function eyeParts(side) {
       deformer: 'Head',
       paint(x, y, px) {
         const a = cover(lashSdf(x, y), px);
-        if (a <= 0) return null;
-        return [...C.lash, a];
+        if (a > 0) return [...C.lash, a];
+        const fold = cover(creaseSdf(x, y), px) * 0.55;
+        return fold > 0 ? [...C.skinLine, fold] : null;
       },
       keyforms: [
         ...headTurn(depth + 0.005),

@@ -40,6 +40,9 @@ function backHair() {
       let c = mixColor(C.hairMid, C.hairDark, 0.35 + 0.5 * smooth(0.3, 0.05, Math.abs(x)) * smooth(0.35, 0.1, y));
       c = mixColor(c, C.hairDark, strands(x, y, 0, 0.7, 30) * 0.25);
       c = mixColor(c, C.hair, smooth(0.28, 0.36, Math.abs(x)) * 0.35 * smooth(-0.35, 0.1, y));
+      // Light streaks down the outer hair.
+      const streak = smooth(0.75, 1, Math.cos(x * 70 + Math.sin(y * 5) * 2.5));
+      c = mixColor(c, C.hairLight, streak * 0.22 * smooth(0.22, 0.33, Math.abs(x)));
       return [...outlined(c, d, px), a];
     },
     keyforms: [
