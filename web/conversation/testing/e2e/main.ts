@@ -12,6 +12,7 @@ import { signInOverrides } from '../page-fakes';
 
 const room = new FakeRoom();
 let voice: VoiceLevelProvider | null = null;
+// Held so that the agent's tone keeps playing for the whole test.
 let tone: OscillatorNode | null = null;
 
 const controls = {
