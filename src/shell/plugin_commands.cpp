@@ -54,6 +54,15 @@ Json monitor_json(const QScreen* screen) {
           {"scaleFactor", ratio}};
 }
 
+// A move or resize handed to the window manager after the button went up would leave it moving the
+// window until the next click: only start one while the primary button is still down.
+Status primary_button_down(const char* what) {
+  if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+    return make_error(std::string("cannot ") + what + " the window: the primary mouse button is not pressed");
+  }
+  return ok_status();
+}
+
 // The eight directions the page's resize handles send.
 std::optional<Qt::Edges> resize_edges(const std::string& direction) {
   static const std::array<std::pair<const char*, Qt::Edges>, 8> kDirections{{
@@ -154,6 +163,7 @@ void PluginCommands::add_window_commands() {
     return Json(nullptr);
   });
   add_window("start_dragging", [](QWindow& w, const Json&) -> Result<Json> {
+    if (auto down = primary_button_down("move"); !down) return make_error(down.error());
     if (!w.startSystemMove()) return make_error("the window manager cannot move the window");
     return Json(nullptr);
   });
@@ -165,6 +175,7 @@ void PluginCommands::add_window_commands() {
       return make_error("invalid args `value` for command plugin:window|start_resize_dragging: unknown direction " +
                         *direction);
     }
+    if (auto down = primary_button_down("resize"); !down) return make_error(down.error());
     if (!w.startSystemResize(*edges)) return make_error("the window manager cannot resize the window");
     return Json(nullptr);
   });

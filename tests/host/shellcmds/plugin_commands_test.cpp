@@ -133,6 +133,11 @@ TEST_F(PluginCommandsTest, WindowCommandsActOnTheLabelledWindow) {
   ASSERT_FALSE(direction.ok());
   EXPECT_EQ(direction.error(),
             "invalid args `value` for command plugin:window|start_resize_dragging: unknown direction Up");
+  // No button is down here: a move or resize would outlive the gesture that asked for it.
+  const auto late = call("plugin:window|start_dragging", main_label);
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), "cannot move the window: the primary mouse button is not pressed");
+  EXPECT_FALSE(call("plugin:window|start_resize_dragging", {{"label", "main"}, {"value", "SouthEast"}}).ok());
   const auto missing = call("plugin:window|close", {{"label", "settings"}});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "window not found");
