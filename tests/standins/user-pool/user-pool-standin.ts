@@ -81,10 +81,12 @@ async function callEmulator(base: string, target: string, body: object): Promise
 async function startEmulator(): Promise<{ child: ChildProcess; base: string; dir: string }> {
   const dir = mkdtempSync(join(tmpdir(), 'ostrel-user-pool-'));
   const port = await freePort();
-  const child = spawn(process.execPath, [EMULATOR], {
+  // The emulator ends with its standard input, so it never outlives a test run that was cut short.
+  const guard = `process.stdin.on('end', () => process.exit(0)); process.stdin.resume(); require(${JSON.stringify(EMULATOR)});`;
+  const child = spawn(process.execPath, ['-e', guard], {
     cwd: dir,
     env: { ...process.env, PORT: String(port), HOST: '127.0.0.1' },
-    stdio: ['ignore', 'pipe', 'pipe'],
+    stdio: ['pipe', 'ignore', 'ignore'],
   });
   const base = `http://127.0.0.1:${port}/`;
   for (let i = 0; i < 200; i++) {
@@ -117,9 +119,23 @@ function reply(response: ServerResponse, status: number, body: string, type = 'a
 const notAuthorized = (message: string) => JSON.stringify({ __type: 'NotAuthorizedException', message });
 
 export async function startUserPoolStandin(options: UserPoolOptions = {}): Promise<UserPoolStandin> {
+  const emulator = await startEmulator();
+  const stopEmulator = () => {
+    emulator.child.kill();
+    rmSync(emulator.dir, { recursive: true, force: true });
+  };
+  try {
+    return await startProxy(emulator.base, options, stopEmulator);
+  } catch (error) {
+    stopEmulator();
+    throw error;
+  }
+}
+
+async function startProxy(emulatorBase: string, options: UserPoolOptions, stopEmulator: () => void): Promise<UserPoolStandin> {
   const clientId = options.clientId ?? TEST_CLIENT_ID;
   const expiresIn = options.expiresInSeconds ?? 3600;
-  const emulator = await startEmulator();
+  const emulator = { base: emulatorBase };
 
   const pool = await callEmulator(emulator.base, 'CreateUserPool', { PoolName: 'ostrel-test' });
   const poolId = (pool['UserPool'] as { Id: string }).Id;
@@ -253,8 +269,7 @@ export async function startUserPoolStandin(options: UserPoolOptions = {}): Promi
     async close() {
       for (const socket of sockets) socket.destroy();
       await new Promise((resolve) => server.close(resolve));
-      emulator.child.kill();
-      rmSync(emulator.dir, { recursive: true, force: true });
+      stopEmulator();
     },
   };
 }
