@@ -6,7 +6,7 @@ describe('development policy', () => {
   it('admits the configured peers and the local development servers', () => {
     const policy = developmentPolicy({
       VITE_COGNITO_REGION: 'eu-west-1',
-      VITE_COGNITO_DOMAIN: 'https://auth.example',
+      VITE_COGNITO_DOMAIN: 'auth.example',
       VITE_BACKEND_API_BASE: 'https://api.example/v1/',
       VITE_LIVEKIT_CLOUD_DOMAIN: 'rooms.example',
     });

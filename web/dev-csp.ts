@@ -10,10 +10,14 @@ type Directives = Record<string, string | string[]>;
 
 const POLICY_FILE = join(dirname(fileURLToPath(import.meta.url)), '..', 'config', 'csp.json');
 
-/** "scheme://host[:port]" of an http(s)/ws(s) address; "" when empty; throws on anything else. */
+/**
+ * "scheme://host[:port]" of an http(s)/ws(s) address, or of a bare host name (taken as https);
+ * "" when empty; throws on anything else.
+ */
 export function originOf(address: string): string {
-  const text = address.trim();
+  let text = address.trim();
   if (text === '') return '';
+  if (/^[A-Za-z0-9.-]+$/.test(text)) text = `https://${text}`;
   const match = /^(https?|wss?):\/\/([A-Za-z0-9.:[\]-]+)(?:[/?#].*)?$/.exec(text);
   if (match === null) throw new Error(`not a plain http(s) or ws(s) address: ${text}`);
   return `${match[1]!.toLowerCase()}://${match[2]!.toLowerCase()}`;

@@ -2,8 +2,14 @@
 # files, compressed, with `const ostrel::assets::Bundle& <symbol>()`.
 # Without FOLDER: the page built by `npm run build` in web/ when OSTREL_WEB is ON, else the
 # placeholder page, so the host builds without npm.
+# OSTREL_PAGE_DIR: a page already built elsewhere (for example with test deployment values) is
+# embedded as it is instead.
+set(OSTREL_PAGE_DIR "" CACHE PATH "Embed this built page folder instead of building web/")
 function(ostrel_embed_page target symbol)
   cmake_parse_arguments(arg "" "FOLDER" "" ${ARGN})
+  if(NOT arg_FOLDER AND OSTREL_PAGE_DIR)
+    set(arg_FOLDER ${OSTREL_PAGE_DIR})
+  endif()
   set(out_dir ${CMAKE_BINARY_DIR}/generated/${symbol})
   set(outputs ${out_dir}/${symbol}.cpp ${out_dir}/${symbol}.blob)
 
