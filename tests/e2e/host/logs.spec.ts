@@ -1,0 +1,85 @@
+// The page's console reaches the host log redacted; diagnostics are saved to Downloads and shown;
+// the notices file ships next to the executable.
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+
+import { APP, expect, test, waitFor, type HostApp } from '../fixtures/host';
+import { hostInvoke } from '../fixtures/host-invoke';
+
+test.describe.configure({ timeout: 180_000 });
+
+const TOKEN = 'eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1c2VyIn0.c2lnbmF0dXJl';
+
+// Chromium 102 lacks what Playwright's own visibility checks call: click and read in the page.
+async function click(host: HostApp, selector: string): Promise<void> {
+  await host.page.evaluate((s) => {
+    const element = document.querySelector<HTMLElement>(s);
+    if (element === null) throw new Error(`no ${s}`);
+    element.click();
+  }, selector);
+}
+function text(host: HostApp, selector: string): Promise<string | undefined> {
+  return host.page.evaluate((s) => document.querySelector(s)?.textContent ?? undefined, selector);
+}
+
+test.describe('logs', () => {
+  test('a page console error lands in ostrel.log under webview, redacted', async ({ host }) => {
+    await host.page.evaluate((token) => {
+      console.error('[session] 失敗しました', { accessToken: 'secret-value', user: 'someone@example.com' }, `Bearer ${token}`);
+    }, TOKEN);
+    const line = await waitFor('the page line in ostrel.log', () =>
+      host.home
+        .readLog()
+        .split('\n')
+        .find((l) => l.includes('[webview] [session]')),
+    );
+    expect(line).toMatch(
+      /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[ERROR\]\[webview\] \[session\] 失敗しました \{"accessToken":"\[redacted\]","user":"\[email\]"\} Bearer \[token\]$/,
+    );
+    const log = host.home.readLog();
+    for (const secret of ['secret-value', 'someone@example.com', TOKEN]) expect(log).not.toContain(secret);
+  });
+
+  test('the support block saves a redacted diagnostics file in Downloads and shows it', async ({ host }) => {
+    await host.page.evaluate(() => console.warn('reach me at someone@example.com'));
+    await waitFor('the warning in the log', () => (host.home.readLog().includes('[WARN][webview]') ? true : undefined));
+
+    await click(host, '.login-support summary');
+    await click(host, '#loginExportDiagnostics');
+    const saved = await waitFor('the saved text', () => text(host, '.login-support [role="status"]'));
+    expect(saved).toContain('OSTREL-diagnostics');
+
+    const downloads = join(host.home.home, 'Downloads');
+    const files = readdirSync(downloads);
+    expect(files).toHaveLength(1);
+    expect(files[0]).toMatch(/^OSTREL-diagnostics-\d{8}T\d{6}\.\d{9}Z\.txt$/);
+    const bytes = readFileSync(join(downloads, files[0]!));
+    expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    const contents = bytes.subarray(3).toString('utf8');
+    expect(contents).toMatch(/^OSTREL diagnostics\r\nVersion: 0\.1\.1\r\nOS: linux\r\nCreated: \S+\+00:00\r\n\r\n--- ostrel\.log ---\r\n/);
+    expect(contents).toContain('[WARN][webview] reach me at [email]');
+    expect(contents).not.toContain('someone@example.com');
+    // Every line of the export ends in CR LF.
+    expect(contents.replace(/\r\n/g, '')).not.toContain('\n');
+    // The file manager is asked to show the file's folder.
+    await waitFor('the reveal', () => (host.home.opened().includes(downloads) ? true : undefined));
+  });
+
+  test('notices open from the executable\u2019s folder; a build without a support address refuses the mail', async ({ host }) => {
+    const notices = join(dirname(APP), 'THIRD_PARTY_NOTICES.txt');
+    expect(existsSync(notices)).toBe(true);
+    expect(await hostInvoke(host.page, 'notices_open')).toEqual({ ok: true, value: null });
+    await waitFor('the notices file opened', () => (host.home.opened().includes(notices) ? true : undefined));
+
+    // This build has no support address: the contact button tells the user it could not open mail.
+    await click(host, '.login-support summary');
+    await click(host, '#loginOpenSupportContact');
+    const failed = await waitFor('the contact failure', () => text(host, '.login-support [role="alert"]'));
+    expect(failed).toMatch(/^Could not open your email app\./);
+    expect(await hostInvoke(host.page, 'logs_open_support_contact')).toEqual({
+      ok: false,
+      error: 'サポートの宛先が設定されていません',
+    });
+    expect(host.home.opened().filter((l) => l.startsWith('mailto:'))).toEqual([]);
+  });
+});
