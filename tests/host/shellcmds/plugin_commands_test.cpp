@@ -56,7 +56,10 @@ class PluginCommandsTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "shell_commands_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication qt(argc, argv);
+    // Never destroyed: the web engine linked into the shell tears down its GL context in a
+    // post-routine that crashes once thread storage is gone at exit.
+    static QGuiApplication* qt = new QGuiApplication(argc, argv);
+    (void)qt;
   }
 
   void SetUp() override {
