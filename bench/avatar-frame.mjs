@@ -3,7 +3,8 @@
 // harness page (web/avatar/harness.html) served by Vite's development server:
 //  - per-frame cost of update plus draw at 800 x 600 (goal: at most 4 ms): median and 90th
 //    percentile over a few seconds, as the time to issue the frame's work and as the time until
-//    the GPU has finished it (a one-pixel read forces completion);
+//    the GPU has finished it (a one-pixel read forces completion); then the same with the model
+//    left out (clear only), which shows the fixed cost of a frame and of the read;
 //  - JavaScript heap over a minute of frames (goal: no growth), after forced collections.
 //
 //   node bench/avatar-frame.mjs [--seconds N] [--heap-seconds N] [--size WxH]
@@ -47,11 +48,14 @@ try {
   // Let the loading settle (mipmaps, shader compilation) before measuring.
   await page.waitForTimeout(1000);
 
-  const frames = await page.evaluate(async (seconds) => {
+  const measure = (withModel) => page.evaluate(async ([seconds, withModel]) => {
     const manager = (await import('/avatar/avatar-manager.ts')).AvatarManager.getInstance();
     const context = manager.getGraphicsContext();
     const gl = context.getGLManager().getGL();
     const original = context.update.bind(context);
+    const live2D = context.getLive2DManager();
+    const onUpdate = live2D.onUpdate;
+    if (!withModel) live2D.onUpdate = () => {};
     const issued = [];
     const finished = [];
     const pixel = new Uint8Array(4);
@@ -65,12 +69,17 @@ try {
     window.avatarHarness.setLevel(0.5);
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     context.update = original;
+    live2D.onUpdate = onUpdate;
     return { issued, finished };
-  }, SECONDS);
+  }, [SECONDS, withModel]);
 
+  const frames = await measure(true);
+  const empty = await measure(false);
+  const ms = (values, p) => percentile(values, p).toFixed(2);
   console.log(`avatar frame at ${WIDTH} x ${HEIGHT}, SwiftShader, ${frames.issued.length} frames over ${SECONDS} s`);
-  console.log(`  update + draw issued:   median ${percentile(frames.issued, 50).toFixed(2)} ms, p90 ${percentile(frames.issued, 90).toFixed(2)} ms`);
-  console.log(`  update + draw finished: median ${percentile(frames.finished, 50).toFixed(2)} ms, p90 ${percentile(frames.finished, 90).toFixed(2)} ms (goal 4 ms)`);
+  console.log(`  update + draw issued:   median ${ms(frames.issued, 50)} ms, p90 ${ms(frames.issued, 90)} ms`);
+  console.log(`  update + draw finished: median ${ms(frames.finished, 50)} ms, p90 ${ms(frames.finished, 90)} ms (goal 4 ms)`);
+  console.log(`  clear only, finished:   median ${ms(empty.finished, 50)} ms, p90 ${ms(empty.finished, 90)} ms (${empty.finished.length} frames)`);
 
   const heap = () =>
     page.evaluate(() => {

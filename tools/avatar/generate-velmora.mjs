@@ -85,7 +85,7 @@ const write = (name, data) => writeFileSync(join(outDir, name), data);
 
 // Drawn with the figure's top near 0.84; framed larger, so the face reads well in small windows.
 const place = { scale: 1.2, from: 0.84, to: 0.93 };
-const rig = writeRig({ canvas: { width: 2.6667, height: 2 }, parameters: parameters.map(({ name: _n, ...p }) => p), deformers, parts, place }, PAGE_SIZE);
+const rig = writeRig({ canvas: { width: 2.6667, height: 2 }, parameters: parameters.map(({ name: _n, ...p }) => p), deformers, parts, place, pages }, PAGE_SIZE);
 write(`${MODEL}.moc3`, rig);
 TEXTURES.forEach((name, i) => write(name, encodePng(PAGE_SIZE, PAGE_SIZE, pages[i])));
 write(`${MODEL}.model3.json`, json(modelSetting()));

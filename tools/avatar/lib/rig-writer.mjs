@@ -2,7 +2,21 @@
 // length, JSON header, float32 data; the page's rig reader documents the fields).
 import { uvOf } from './atlas.mjs';
 
-export function buildMesh(part, pageSize) {
+/** True when some texel under the grid cell (with a margin) is not fully transparent. */
+function cellHasTexels(page, pageSize, uv0, uv1) {
+  const x0 = Math.max(0, Math.floor(Math.min(uv0[0], uv1[0]) * pageSize) - 2);
+  const x1 = Math.min(pageSize, Math.ceil(Math.max(uv0[0], uv1[0]) * pageSize) + 2);
+  const y0 = Math.max(0, Math.floor(Math.min(uv0[1], uv1[1]) * pageSize) - 2);
+  const y1 = Math.min(pageSize, Math.ceil(Math.max(uv0[1], uv1[1]) * pageSize) + 2);
+  for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) if (page[(y * pageSize + x) * 4 + 3] > 0) return true;
+  return false;
+}
+
+/**
+ * A grid over the part's bounds; cells over nothing but transparent texels are left out, so
+ * the renderer does not spend fragments on them.
+ */
+export function buildMesh(part, pageSize, page = null) {
   const [x0, y0, x1, y1] = part.bounds;
   const [nx, ny] = part.grid;
   const positions = [];
@@ -16,12 +30,14 @@ export function buildMesh(part, pageSize) {
     }
   }
   const indices = [];
+  const uv = (k) => [uvs[k * 2], uvs[k * 2 + 1]];
   for (let j = 0; j < ny; j++) {
     for (let i = 0; i < nx; i++) {
       const a = j * (nx + 1) + i;
       const b = a + 1;
       const c = a + nx + 1;
       const d = c + 1;
+      if (page && !cellHasTexels(page, pageSize, uv(a), uv(d))) continue;
       indices.push(a, c, b, b, c, d);
     }
   }
@@ -32,7 +48,7 @@ export function buildMesh(part, pageSize) {
  * `place` scales the drawn figure about the point (0, from) and moves that point to (0, to), so
  * parts can be drawn in one set of units and framed on the canvas afterwards.
  */
-export function writeRig({ canvas, parameters, deformers, parts, place }, pageSize) {
+export function writeRig({ canvas, parameters, deformers, parts, place, pages }, pageSize) {
   const { scale, from, to } = place ?? { scale: 1, from: 0, to: 0 };
   const px = (x) => x * scale;
   const py = (y) => to + (y - from) * scale;
@@ -45,7 +61,7 @@ export function writeRig({ canvas, parameters, deformers, parts, place }, pageSi
   const deformerIndex = new Map(deformers.map((d, i) => [d.id, i]));
   const partIndex = new Map(parts.map((p, i) => [p.id, i]));
   const drawables = parts.map((part) => {
-    const mesh = buildMesh(part, pageSize);
+    const mesh = buildMesh(part, pageSize, pages?.[part.page] ?? null);
     const keyforms = (part.keyforms ?? []).map((k) => ({
       parameter: k.parameter,
       keys: k.keys,
