@@ -70,17 +70,22 @@ export function developmentPolicy(env: Record<string, string | undefined>): stri
 }
 
 export function devCsp(): Plugin {
-  let policy = '';
+  let env: Record<string, string | undefined> = {};
   return {
     name: 'ostrel-dev-csp',
     apply: 'serve',
     configResolved(config) {
-      policy = developmentPolicy(config.env as Record<string, string | undefined>);
+      env = config.env as Record<string, string | undefined>;
     },
     transformIndexHtml: {
       order: 'pre',
+      // Worked out per page so that test runs, which serve no page, never read the policy.
       handler: () => [
-        { tag: 'meta', attrs: { 'http-equiv': 'Content-Security-Policy', content: policy }, injectTo: 'head-prepend' },
+        {
+          tag: 'meta',
+          attrs: { 'http-equiv': 'Content-Security-Policy', content: developmentPolicy(env) },
+          injectTo: 'head-prepend',
+        },
       ],
     },
   };
