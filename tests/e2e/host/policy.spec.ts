@@ -19,7 +19,15 @@ test('inline scripts are blocked while inline styles apply, and other origins ca
       () => document.head.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute('content') ?? null,
     );
     expect(policy).toContain("script-src 'self' 'wasm-unsafe-eval';");
-    expect(await page.evaluate(() => document.head.firstElementChild?.getAttribute('charset'))).toBe('UTF-8');
+    // Ahead of every script and style sheet of the document, so that it governs all of them.
+    expect(
+      await page.evaluate(() => {
+        const children = [...document.head.children];
+        const policyAt = children.findIndex((el) => el.getAttribute('http-equiv') === 'Content-Security-Policy');
+        const firstLoad = children.findIndex((el) => el.tagName === 'SCRIPT' || el.tagName === 'LINK' || el.tagName === 'STYLE');
+        return policyAt >= 0 && policyAt < firstLoad;
+      }),
+    ).toBe(true);
 
     const outcome = await page.evaluate(async (outside) => {
       const violations: string[] = [];
