@@ -1,7 +1,9 @@
-// The conversation screen: the conversation controls with their settings panel (web/conversation).
+// The conversation screen: the conversation controls with their settings panel (web/conversation),
+// with the screen-sharing texts of web/screen.
 import { ConversationControls } from '../conversation/view/ConversationControls';
+import { describeScreenShare } from '../screen/share-texts';
 import type { ViewStore } from './view-state';
 
 export function ConversationScreen({ store }: { store: ViewStore }) {
-  return <ConversationControls store={store} />;
+  return <ConversationControls store={store} describeScreenShare={describeScreenShare} />;
 }

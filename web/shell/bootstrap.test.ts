@@ -4,6 +4,7 @@ import { bootstrap } from './bootstrap';
 import type { ConversationPhaseLike } from './contracts/conversation';
 import type { BootstrapFactories } from './factories';
 import type { HostLogs } from './host-logs';
+import { BrowserScreenCapture } from '../screen/screen-capture';
 import { MainView } from './main-view';
 import type { MicNoticeAcceptance, PreferenceStore } from './preference-store';
 import { buildSiteLinks } from './site-links';
@@ -79,6 +80,7 @@ function fakes(hosted: boolean, stored: Stored | 'failing') {
     getIsMicrophoneEnabled: () => false,
     setMicrophoneEnabled: vi.fn(() => Promise.resolve()),
     ensureAudioPlayback: vi.fn(() => Promise.resolve()),
+    sendBytes: vi.fn(() => Promise.resolve()),
   };
   const restore = vi.fn(() => note('tryRestoreSession', Promise.resolve<'restored' | 'unreachable' | 'none'>('none')));
   const signIn = { afterSignIn: vi.fn(() => Promise.resolve()), backToForm: vi.fn() };
@@ -97,7 +99,7 @@ function fakes(hosted: boolean, stored: Stored | 'failing') {
     windowControl: () => note('windowControl', windowControl),
     installWindowDrag: () => note('installWindowDrag', () => undefined),
     linkOpener: () => note('linkOpener', { open: vi.fn(() => Promise.resolve()) }),
-    screenCapture: () => note('screenCapture', { isAvailable: () => false }),
+    screenCapture: () => note('screenCapture', new BrowserScreenCapture()),
     oauthFlow: () => note('oauthFlow', { run: () => Promise.reject(new Error('no')) }),
     tokenVault: () => note('tokenVault', { get: () => Promise.resolve(null), set: () => Promise.resolve(), delete: () => Promise.resolve() }),
     signInGateway: () => note('signInGateway', { isReal: () => false }),

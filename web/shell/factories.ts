@@ -3,6 +3,7 @@
 import { authFactories } from '../auth/factories';
 import { avatarControls, avatarEntry } from '../avatar/entry';
 import { CONVERSATION_FACTORIES } from '../conversation/factories';
+import { SCREEN_FACTORIES } from '../screen/factories';
 import { isHosted } from './bridge';
 import { installConsoleCapture } from './console-capture';
 import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from './contracts/auth';
@@ -22,11 +23,7 @@ import { HostLogs, openThirdPartyNotices } from './host-logs';
 import { BrowserLinkOpener, HostLinkOpener, type LinkOpener } from './link-opener';
 import { MainView } from './main-view';
 import { BrowserPreferenceStore, HostPreferenceStore, type PreferenceStore } from './preference-store';
-import {
-  StandInScreenCapture,
-  StandInScreenShare,
-  StandInUpdateController,
-} from './stand-ins';
+import { StandInUpdateController } from './stand-ins';
 import { BrowserUpdateSource, HostUpdateSource, type UpdateSource } from './update-source';
 import { BrowserWindowControl, HostWindowControl, type WindowControl } from './window-control';
 import { installWindowDrag } from './window-drag';
@@ -109,14 +106,11 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   // Room client, voice level, lifecycle, outcomes and microphone (web/conversation).
   ...CONVERSATION_FACTORIES,
 
-  // Stand-in until web/screen provides the real one.
-  screenCapture: () => new StandInScreenCapture(),
-
   // Browser flow, token vault, user-pool gateway, session and sign-in controller (web/auth).
   ...authFactories(avatarEntry),
 
-  // Stand-in until web/screen provides the screen-share controller.
-  screenShare: () => new StandInScreenShare(),
+  // Screen capture client and screen-share controller (web/screen).
+  ...SCREEN_FACTORIES,
 
   // Stand-in until the update controller lands: like a source that is never available.
   updateController: () => new StandInUpdateController(),

@@ -10,7 +10,6 @@ import type {
   RoomClientLike,
   VoiceLevelProviderLike,
 } from './contracts/conversation';
-import type { ScreenCapture, ScreenShareController } from './contracts/screen';
 import type { UpdateController, UpdateView } from './contracts/updates';
 
 export class StandInVoiceLevel implements VoiceLevelProviderLike {
@@ -45,11 +44,8 @@ export class StandInRoomClient implements RoomClientLike {
   setMicrophoneEnabled(): Promise<void> {
     return Promise.reject(new Error('マイクはまだ使えません'));
   }
-}
-
-export class StandInScreenCapture implements ScreenCapture {
-  isAvailable(): boolean {
-    return false;
+  sendBytes(): Promise<void> {
+    return Promise.reject(new Error('会話の部屋がありません'));
   }
 }
 
@@ -120,10 +116,6 @@ export class StandInSignInController implements SignInControllerLike {
 
 export class StandInMicController implements MicControllerLike {
   setInSession(): void {}
-}
-
-export class StandInScreenShare implements ScreenShareController {
-  setRoomConnected(): void {}
 }
 
 /** Never available, like the browser's update source: no check ever runs. */

@@ -45,6 +45,8 @@ export interface RoomClientLike {
   ensureAudioPlayback(): Promise<void>;
   getIsMicrophoneEnabled(): boolean;
   setMicrophoneEnabled(enabled: boolean): Promise<void>;
+  /** One byte stream into the room: opened with the total size, written whole, closed. */
+  sendBytes(topic: string, bytes: Uint8Array, options: { mimeType: string; attributes: Record<string, string> }): Promise<void>;
 }
 
 export interface ConversationLifecycleLike {

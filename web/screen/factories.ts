@@ -1,0 +1,9 @@
+// Screen sharing's entries in the bootstrap's factory record.
+import type { BootstrapFactories } from '../shell/factories';
+import { screenCaptureFor } from './screen-capture';
+import { setUpScreenShare } from './set-up';
+
+export const SCREEN_FACTORIES: Pick<BootstrapFactories, 'screenCapture' | 'screenShare'> = {
+  screenCapture: screenCaptureFor,
+  screenShare: setUpScreenShare,
+};
