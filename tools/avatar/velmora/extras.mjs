@@ -36,10 +36,10 @@ export function physics() {
     src('ParamBodyAngleZ', 40, 'Angle'),
   ];
   const settings = [
-    { Id: 'PhysicsSetting1', Name: 'Back hair', Input: hairInputs, Output: [dst('ParamHairBack', 1, 1.4)], Vertices: [vtx(0, 1, 1, 1, 0), vtx(14, 0.93, 0.9, 1.2, 14)], Normalization: norm(10, 10) },
-    { Id: 'PhysicsSetting2', Name: 'Front hair', Input: hairInputs, Output: [dst('ParamHairFront', 1, 1.6)], Vertices: [vtx(0, 1, 1, 1, 0), vtx(9, 0.92, 0.9, 1.4, 9)], Normalization: norm(10, 10) },
+    { Id: 'PhysicsSetting1', Name: 'Back hair', Input: hairInputs, Output: [dst('ParamHairBack', 1, 4.5)], Vertices: [vtx(0, 1, 1, 1, 0), vtx(14, 0.93, 0.9, 1.2, 14)], Normalization: norm(10, 10) },
+    { Id: 'PhysicsSetting2', Name: 'Front hair', Input: hairInputs, Output: [dst('ParamHairFront', 1, 5)], Vertices: [vtx(0, 1, 1, 1, 0), vtx(9, 0.92, 0.9, 1.4, 9)], Normalization: norm(10, 10) },
     { Id: 'PhysicsSetting3', Name: 'Eye jelly', Input: [src('ParamEyeLOpen', 50, 'X'), src('ParamEyeROpen', 50, 'X')], Output: [dst('ParamEyeBallForm', 1, 2.5)], Vertices: [vtx(0, 1, 1, 1, 0), vtx(4, 0.9, 0.9, 1.5, 4)], Normalization: norm(3, 10) },
-    { Id: 'PhysicsSetting4', Name: 'Bust', Input: [src('ParamAngleY', 60, 'X'), src('ParamBodyAngleY', 40, 'X')], Output: [dst('ParamBustY', 1, 2)], Vertices: [vtx(0, 1, 1, 1, 0), vtx(6, 0.9, 0.9, 1.2, 6)], Normalization: norm(4, 10) },
+    { Id: 'PhysicsSetting4', Name: 'Bust', Input: [src('ParamAngleY', 60, 'X'), src('ParamBodyAngleY', 40, 'X')], Output: [dst('ParamBustY', 1, 5)], Vertices: [vtx(0, 1, 1, 1, 0), vtx(6, 0.9, 0.9, 1.2, 6)], Normalization: norm(4, 10) },
   ];
   return {
     Version: 3,
