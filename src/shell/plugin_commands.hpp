@@ -2,6 +2,7 @@
 // The shell's own commands that the page reaches as "plugin:<module>|<command>": window, app,
 // event, opener and deep-link. Every call is checked against the permission table before it runs;
 // modules served elsewhere (the updater) are handed on after the same check.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
