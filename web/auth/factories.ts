@@ -3,6 +3,7 @@ import type { BootstrapFactories } from '../shell/factories';
 import type { VoiceLevelProviderLike } from '../shell/contracts/conversation';
 import { AuthSession } from './auth-session';
 import { CognitoGateway } from './cognito-gateway';
+import { HostOAuthFlow } from './host-oauth-flow';
 import { BrowserOAuthFlow } from './oauth-flow';
 import { createSignInController, type AvatarEntry } from './sign-in-controller';
 import { BrowserTokenVault, HostTokenVault } from './token-vault';
@@ -17,9 +18,7 @@ export type AuthFactories = Pick<
 /** `avatar`: the avatar's entry point, or null to open the conversation screen without one. */
 export function authFactories(avatar: AvatarEntry<VoiceLevelProviderLike> | null): AuthFactories {
   return {
-    // The host's browser hand-off comes with Google sign-in; until then both hosts get the flow
-    // that reports browser sign-in as unavailable.
-    oauthFlow: () => new BrowserOAuthFlow(),
+    oauthFlow: (hosted) => (hosted ? new HostOAuthFlow() : new BrowserOAuthFlow()),
     tokenVault: (hosted) => (hosted ? new HostTokenVault() : new BrowserTokenVault()),
     signInGateway: (flow) => new CognitoGateway(userPoolConfigFromEnv(), flow),
     // The bootstrap hands back what signInGateway and tokenVault made.
