@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { expect, HostHome, OWN_ORIGIN, runToExit, test, waitFor } from '../fixtures/host';
+import { expect, HostApp, HostHome, OWN_ORIGIN, runToExit, test, waitFor } from '../fixtures/host';
 
 const START_LINE = /^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[INFO\]\[app_lib\] Ostrel 0\.1\.1 を起動しました$/;
 
@@ -44,12 +44,16 @@ test.describe('start-up', () => {
     expect(facts.missing).toBe('error');
   });
 
-  test('the first log line is the start line, and page console output stays out of the log', async ({ host }) => {
-    await host.page.evaluate(() => console.error('console-text-that-must-not-be-logged'));
-    const log = await waitFor('the start line', () => (host.home.readLog() === '' ? undefined : host.home.readLog()));
+  test('the first log line is the start line, and page console output reaches the log only redacted', async ({ host }) => {
+    // The page sends its own redacted line; the host's console hook writes nothing of its own.
+    await host.page.evaluate(() => console.error('console text for must-not-log@example.com'));
+    const log = await waitFor('the page line', () => (host.home.readLog().includes('[webview]') ? host.home.readLog() : undefined));
     const lines = log.split('\n');
     expect(lines[0]).toMatch(START_LINE);
-    expect(log).not.toContain('console-text-that-must-not-be-logged');
+    expect(log).not.toContain('must-not-log@example.com');
+    expect(lines.filter((line) => line.includes('console text for'))).toEqual([
+      expect.stringMatching(/\[ERROR\]\[webview\] console text for \[email\]$/),
+    ]);
   });
 
   test('preference commands round-trip through invokeCommand and the file is byte-exact', async ({ host }) => {
@@ -125,6 +129,16 @@ test.describe('start-up', () => {
     expect(await host.page.evaluate(() => [window.innerWidth, window.innerHeight])).toEqual([400, 360]);
   });
 
+  test('zoom keys and Ctrl+wheel do not zoom the page', async ({ host }) => {
+    const id = host.windowId();
+    execFileSync('xdotool', ['windowactivate', '--sync', id]);
+    execFileSync('xdotool', ['mousemove', '--window', id, '200', '200']);
+    execFileSync('xdotool', ['keydown', 'ctrl', 'click', '--repeat', '3', '4', 'key', 'plus', 'key', 'equal', 'keyup', 'ctrl']);
+    // Let the engine apply a zoom, if it were going to.
+    await host.page.waitForTimeout(500);
+    expect(await host.page.evaluate(() => window.devicePixelRatio)).toBe(1);
+  });
+
   test('the page never leaves its origin; outside addresses and new windows go to the opener', async ({ host }) => {
     const { page } = host;
     await page.evaluate(() => {
@@ -147,6 +161,35 @@ test.describe('start-up', () => {
     await expect.poll(() => host.home.opened()).toEqual(['https://example.com/navigated', 'https://example.com/blank']);
     expect(page.url()).toBe(`${OWN_ORIGIN}/index.html`);
     expect(host.browser.contexts().flatMap((c) => c.pages())).toHaveLength(1);
+  });
+});
+
+test.describe('panics after start-up', () => {
+  test('a panic on a pool thread is logged once by the hook, written to stderr, and the program goes on', async () => {
+    const host = await HostApp.launch({ env: { OSTREL_TEST_PANIC: 'pool' } });
+    try {
+      const log = await waitFor('the panic record', () => (host.home.readLog().includes('panic: ') ? host.home.readLog() : undefined));
+      const records = log.split(/\n(?=\[)/).filter((record) => record.includes('panic: '));
+      expect(records).toHaveLength(1);
+      expect(records[0]).toMatch(/^\[[^\]]+\]\[[^\]]+\]\[ERROR\]\[app_lib::logs\] panic: panicked at pool task:\ntest panic on a pool thread/);
+      await expect.poll(() => host.process.stderr).toContain('test panic on a pool thread');
+      expect(await host.invokeCommand('preferences_get_language')).toEqual({ ok: true, value: null });
+    } finally {
+      await host.close();
+      host.home.remove();
+    }
+  });
+
+  test('a panic on the main thread is logged and ends the process with status 101', async () => {
+    const home = new HostHome();
+    try {
+      const run = await runToExit(home, [], { OSTREL_TEST_PANIC: 'main' });
+      expect(run.code).toBe(101);
+      expect(home.readLog()).toContain('[ERROR][app_lib::logs] panic: panicked at setup:\ntest panic on the main thread');
+      expect(run.stderr).toContain('test panic on the main thread');
+    } finally {
+      home.remove();
+    }
   });
 });
 
