@@ -16,10 +16,11 @@ describe('ScreenFramePublisher', () => {
     const bytes = new Uint8Array(size);
     await publisher.publish(bytes, 'not a time at all');
     expect(sendBytes).toHaveBeenCalledTimes(1);
-    expect(sendBytes).toHaveBeenCalledWith('ostrel.screen', bytes, {
-      mimeType: 'image/jpeg',
-      attributes: { capturedAt: 'not a time at all' },
-    });
+    const [topic, sent, options] = sendBytes.mock.calls[0] ?? [];
+    // The very bytes the host handed out: compared by identity, not element by element.
+    expect(sent).toBe(bytes);
+    expect(topic).toBe('ostrel.screen');
+    expect(options).toEqual({ mimeType: 'image/jpeg', attributes: { capturedAt: 'not a time at all' } });
   });
 
   it('refuses a frame over the limit with both numbers and sends nothing', async () => {
