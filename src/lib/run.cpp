@@ -1,6 +1,9 @@
 #include "lib/run.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
 #include <optional>
 
 #include "common/panic.hpp"
@@ -33,6 +36,18 @@ ReplyChannel reply_channel(const shell::CommandReply& reply) {
   };
 }
 
+Status setup_closure(shell::App& app) {
+  auto status = setup_app(app);
+#ifdef OSTREL_TEST_HOOKS
+  // Test builds only: end-to-end tests check what a panic after start-up leaves behind.
+  if (const char* where = std::getenv("OSTREL_TEST_PANIC"); status && where != nullptr) {
+    if (std::string_view(where) == "pool") app.run_async([] { throw std::runtime_error("test panic on a pool thread"); });
+    if (std::string_view(where) == "main") throw std::runtime_error("test panic on the main thread");
+  }
+#endif
+  return status;
+}
+
 int fatal(const std::string& message) {
   panic::report(panic::Info{"run", message});
   return kFatalStatus;
@@ -49,7 +64,7 @@ int run(int argc, char** argv) {
   // Its schemes come from the configuration when it is set up.
   builder.plugin(std::make_shared<shell::DeepLinkPlugin>());
   builder.plugin(std::make_shared<shell::OpenerPlugin>(true));
-  builder.setup(setup_app);
+  builder.setup(setup_closure);
   builder.invoke_handler([](shell::App& app, const std::string& name, const Json& args, const shell::CommandReply& reply) {
     return invoke_handler(app, name, args, reply_channel(reply));
   });

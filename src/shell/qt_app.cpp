@@ -16,6 +16,7 @@
 #include "shell/main_window.hpp"
 #include "shell/opener_plugin.hpp"
 #include "shell/system_opener.hpp"
+#include "shell/termination_signals.hpp"
 #include "shell/web_page.hpp"
 #include "shell/web_permissions.hpp"
 
@@ -164,6 +165,7 @@ int QtApp::run(RunEventHandler on_run_event) {
       if (on_run_event) on_run_event(*this, RunEvent::exit);
     });
   });
+  quit_on_termination_signals(root_.get());
   bool ok = guard_main("window creation", [&] { create_main_window(); });
   if (!ok) return kPanicExitStatus;
   QMetaObject::invokeMethod(root_.get(), [this] { run_setup(); }, Qt::QueuedConnection);

@@ -1,0 +1,1 @@
+// Intentionally empty: the benchmark measures when the first script runs.
