@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 bin=$build/bench/capture_pipeline
 if [[ ! -x $bin ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF -DOSTREL_WEB=OFF >/dev/null
+  # GCC 12 at -O3 warns falsely about overlapping copies inside <string> (-Wrestrict).
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Wno-error=restrict \
+    -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF -DOSTREL_WEB=OFF >/dev/null
   cmake --build "$build" --target capture_pipeline >/dev/null
 fi
 tmp=$(mktemp -d)
