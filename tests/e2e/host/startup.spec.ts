@@ -1,7 +1,7 @@
 // Start-up of the real application: embedded page, bridge, log, single instance, failing
 // configuration, window settings, and the page staying on its own origin.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { expect, HostApp, HostHome, OWN_ORIGIN, runToExit, test, waitFor } from '../fixtures/host';
@@ -201,6 +201,19 @@ test.describe('failing starts', () => {
       expect(run.code).toBe(101);
       expect(run.stderr).toContain('the generated configuration panicked during its creation');
       expect(existsSync(home.logDir)).toBe(false);
+    } finally {
+      home.remove();
+    }
+  });
+
+  test('a log folder that cannot be created fails the start as a whole', async () => {
+    const home = new HostHome();
+    try {
+      // The data folder is a file, so the log folder beneath it cannot exist.
+      writeFileSync(join(home.root, 'not-a-folder'), '');
+      const run = await runToExit(home, [], { XDG_DATA_HOME: join(home.root, 'not-a-folder') });
+      expect(run.code).toBe(101);
+      expect(run.stderr).toContain('error while running setup');
     } finally {
       home.remove();
     }
