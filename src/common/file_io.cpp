@@ -22,7 +22,12 @@ struct Fd {
 
 std::string temp_name_for(const std::filesystem::path& path) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  return "." + path.filename().string() + ".tmp" + std::to_string(rng() % 1000000000);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about chained operator+ here.
+  std::string name = ".";
+  name.append(path.filename().string());
+  name.append(".tmp");
+  name.append(std::to_string(rng() % 1000000000));
+  return name;
 }
 
 }  // namespace
