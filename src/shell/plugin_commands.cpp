@@ -11,6 +11,7 @@
 
 #include "common/panic.hpp"
 #include "shell/deep_link.hpp"
+#include "shell/updater_plugin.hpp"
 
 namespace ostrel::shell {
 namespace {
@@ -103,6 +104,7 @@ PluginCommands::PluginCommands(App& app, PermissionTable table, Hooks hooks)
   add_event_commands();
   add_opener_commands();
   add("plugin:deep-link|get_current", [this](const Json&) -> Result<Json> { return hooks_.deep_link_current(); });
+  serve_module("updater", updater_router(app));
 }
 
 void PluginCommands::serve_module(const std::string& module, std::shared_ptr<PluginRouter> router) {

@@ -1,25 +1,45 @@
 #pragma once
 // The updater plug-in: registered at start with its settings (update manifest address, minisign
-// public key, install mode). Its check, download and install commands are served by the module
-// that implements updates.
+// public key, install mode). It serves the page's "plugin:updater|..." calls once the router has
+// admitted them:
+//
+//   check                 {}          -> null, or {rid, version, currentVersion, date, body}
+//   download              {rid}       -> null once the package is downloaded and its signature holds
+//   install               {rid}       -> null; the new executable replaces this one, which then
+//                                        exits and starts the new one with the same arguments
+//   download_and_install  {rid}       -> both in one call
+//
+// On Linux the package is the new executable itself (one self-contained file). The install mode
+// names the Windows installer's mode and has no counterpart here: the swap asks the user nothing.
+#include <memory>
+
 #include "shell/app.hpp"
 #include "shell/app_config.hpp"
+#include "shell/plugin_router.hpp"
 
 namespace ostrel::shell {
 
-class UpdaterPlugin : public Plugin {
+class UpdaterPlugin : public Plugin, public PluginRouter {
  public:
-  explicit UpdaterPlugin(UpdaterSettings settings) : settings_(std::move(settings)) {}
+  explicit UpdaterPlugin(UpdaterSettings settings);
+  ~UpdaterPlugin() override;
 
   std::string_view name() const override { return "updater"; }
-  // Not configured (no endpoint or no key) is a valid setting: checks then report it.
-  Status setup(App&) override { return ok_status(); }
+  // Not configured (no endpoint or no key) is a valid setting: checks then fail and say so.
+  Status setup(App& app) override;
 
   const UpdaterSettings& settings() const { return settings_; }
   bool configured() const { return !settings_.endpoints.empty() && !settings_.pubkey.empty(); }
 
+  void handle(const CallOrigin& origin, const std::string& key, const Json& args, PluginReply reply) override;
+
  private:
+  struct Impl;
   UpdaterSettings settings_;
+  std::unique_ptr<Impl> impl_;
 };
+
+// The setup closure adds the plug-in after the router exists: this router finds it per call.
+std::shared_ptr<PluginRouter> updater_router(App& app);
 
 }  // namespace ostrel::shell
