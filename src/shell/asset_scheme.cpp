@@ -6,9 +6,9 @@
 #include <QWebEngineUrlScheme>
 
 #include "common/log.hpp"
-#include "common/panic.hpp"
 #include "shell/content_type.hpp"
 #include "shell/csp.hpp"
+#include "shell/main_thread_guard.hpp"
 
 namespace ostrel::shell {
 
@@ -33,7 +33,7 @@ AssetSchemeHandler::AssetSchemeHandler(const assets::Bundle& bundle, QObject* pa
     : QWebEngineUrlSchemeHandler(parent), bundle_(bundle) {}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  bool ok = panic::guard("asset scheme request", [&] {
+  bool ok = guard_main("asset scheme request", [&] {
     const QUrl url = job->requestUrl();
     if (!is_own_origin(url) || job->requestMethod() != "GET") {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
