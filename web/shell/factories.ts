@@ -23,7 +23,7 @@ import { HostLogs, openThirdPartyNotices } from './host-logs';
 import { BrowserLinkOpener, HostLinkOpener, type LinkOpener } from './link-opener';
 import { MainView } from './main-view';
 import { BrowserPreferenceStore, HostPreferenceStore, type PreferenceStore } from './preference-store';
-import { StandInUpdateController } from './stand-ins';
+import { UpdateController as DefaultUpdateController } from './update-controller';
 import { BrowserUpdateSource, HostUpdateSource, type UpdateSource } from './update-source';
 import { BrowserWindowControl, HostWindowControl, type WindowControl } from './window-control';
 import { installWindowDrag } from './window-drag';
@@ -112,8 +112,8 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   // Screen capture client and screen-share controller (web/screen).
   ...SCREEN_FACTORIES,
 
-  // Stand-in until the update controller lands: like a source that is never available.
-  updateController: () => new StandInUpdateController(),
+  // Checks, downloads and installs over the update source; never starts without one.
+  updateController: (source) => new DefaultUpdateController(source),
 
   // The avatar manager and graphics context (web/avatar).
   avatar: () => avatarControls,

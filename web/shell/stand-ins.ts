@@ -10,7 +10,6 @@ import type {
   RoomClientLike,
   VoiceLevelProviderLike,
 } from './contracts/conversation';
-import type { UpdateController, UpdateView } from './contracts/updates';
 
 export class StandInVoiceLevel implements VoiceLevelProviderLike {
   setTrack(_track: unknown): Promise<void> {
@@ -116,22 +115,6 @@ export class StandInSignInController implements SignInControllerLike {
 
 export class StandInMicController implements MicControllerLike {
   setInSession(): void {}
-}
-
-/** Never available, like the browser's update source: no check ever runs. */
-export class StandInUpdateController implements UpdateController {
-  start(): void {}
-  requireUpdate(): Promise<void> {
-    return Promise.resolve();
-  }
-  dismiss(): void {}
-  apply(): Promise<void> {
-    return Promise.resolve();
-  }
-  getView(): UpdateView | null {
-    return null;
-  }
-  setOnChange(): void {}
 }
 
 export const STAND_IN_AVATAR: AvatarControls = {
