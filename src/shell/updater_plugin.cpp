@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -78,6 +79,7 @@ struct UpdaterPlugin::Impl {
 
   App* app = nullptr;
   std::unique_ptr<QNetworkAccessManager> network;
+  fs::path install_target;  // empty: this executable
   std::map<std::int64_t, Pending> pending;
   std::int64_t next_rid = 1;
 
@@ -94,6 +96,17 @@ UpdaterPlugin::UpdaterPlugin(UpdaterSettings settings)
 UpdaterPlugin::~UpdaterPlugin() = default;
 
 Status UpdaterPlugin::setup(App& app) {
+#ifdef OSTREL_TEST_HOOKS
+  // Test builds only: the end-to-end tests point the updater at a stand-in server with a key made
+  // for the run, and let the install replace a file of theirs instead of the test build.
+  if (const char* endpoint = std::getenv("OSTREL_TEST_UPDATE_ENDPOINT"); endpoint != nullptr) {
+    settings_.endpoints = {endpoint};
+  }
+  if (const char* key = std::getenv("OSTREL_TEST_UPDATE_PUBKEY"); key != nullptr) settings_.pubkey = key;
+  if (const char* target = std::getenv("OSTREL_TEST_UPDATE_TARGET"); target != nullptr) {
+    impl_->install_target = target;
+  }
+#endif
   impl_->app = &app;
   impl_->network = std::make_unique<QNetworkAccessManager>();
   // Packages of an earlier run were either installed or put off: the next check finds them again.
@@ -281,7 +294,8 @@ void UpdaterPlugin::Impl::install(const update::PublicKey& key, std::int64_t rid
   auto signature = update::parse_signature(it->second.offer.package.signature);
   if (!signature) return reply(make_error(signature.error()));
 
-  const fs::path target = QCoreApplication::applicationFilePath().toStdString();
+  const fs::path target =
+      install_target.empty() ? fs::path(QCoreApplication::applicationFilePath().toStdString()) : install_target;
   // Verified again as it is copied beside the executable: what replaces it is what was checked.
   if (auto installed = update::install_verified(it->second.file, target, *signature, key); !installed) {
     if (log::enabled(log::Level::error)) log::error(kLogTarget, "update failed: " + installed.error());

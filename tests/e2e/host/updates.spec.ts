@@ -1,0 +1,103 @@
+// The updater against a loopback update server whose key is made for this run: it finds a newer
+// release, keeps only a package that the configured key signed, and installs by replacing the
+// executable and starting it again.
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { startUpdatesStandin, type UpdatesStandin } from '../../standins/updates/updates-standin';
+import { HostApp, HostHome, expect, test, waitFor } from '../fixtures/host';
+
+test.describe.configure({ timeout: 180_000 });
+
+const NEW_VERSION = '9.0.0';
+
+let server: UpdatesStandin;
+test.beforeEach(async () => {
+  server = await startUpdatesStandin();
+});
+test.afterEach(async () => {
+  await server.close();
+});
+
+async function launch(home: HostHome, extra: Record<string, string> = {}): Promise<HostApp> {
+  return HostApp.launch({
+    home,
+    args: ['--from-test'],
+    env: { OSTREL_TEST_UPDATE_ENDPOINT: server.endpoint, OSTREL_TEST_UPDATE_PUBKEY: server.key.publicKeySetting(), ...extra },
+  });
+}
+
+function updateFiles(home: HostHome): string[] {
+  const folder = join(home.data, 'us.tamsor.desktop', 'updates');
+  return existsSync(folder) ? readdirSync(folder) : [];
+}
+
+test.describe('updates', () => {
+  test('finds a newer release and refuses a package the key did not sign', async () => {
+    const home = new HostHome();
+    const app = await launch(home);
+    try {
+      server.release = null;
+      expect(await app.invokeCommand('plugin:updater|check')).toEqual({ ok: true, value: null });
+
+      server.release = { version: NEW_VERSION, package: Buffer.from('tampered'), signedBytes: Buffer.from('genuine') };
+      const found = await app.invokeCommand('plugin:updater|check');
+      expect(found).toMatchObject({ ok: true, value: { version: NEW_VERSION, currentVersion: '0.1.1' } });
+      const rid = (found as { value: { rid: number } }).value.rid;
+
+      const download = await app.invokeCommand('plugin:updater|download', { rid });
+      expect(download.ok).toBe(false);
+      expect(String((download as { error: unknown }).error)).toContain('refused');
+      expect(updateFiles(home)).toEqual([]);
+      const install = await app.invokeCommand('plugin:updater|install', { rid });
+      expect(install).toEqual({ ok: false, error: 'the update has not been downloaded' });
+      // The same address every time, whatever the version.
+      expect(server.requests.filter((p) => p.endsWith('latest.json'))).toHaveLength(2);
+    } finally {
+      await app.close();
+      home.remove();
+    }
+  });
+
+  test('installs a signed package over the executable and starts it with the same arguments', async () => {
+    const home = new HostHome();
+    const target = join(home.root, 'installed-ostrel');
+    const marker = join(home.root, 'started.txt');
+    writeFileSync(target, 'the old executable', { mode: 0o755 });
+    // The "new version": a script that records how it was started.
+    const script = `#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\n`;
+    server.release = { version: NEW_VERSION, package: Buffer.from(script) };
+    const app = await launch(home, { OSTREL_TEST_UPDATE_TARGET: target });
+    try {
+      const found = await app.invokeCommand('plugin:updater|check');
+      const rid = (found as { value: { rid: number } }).value.rid;
+      expect(await app.invokeCommand('plugin:updater|download', { rid })).toEqual({ ok: true, value: null });
+      expect(readFileSync(target, 'utf8')).toBe('the old executable');
+
+      await app.invokeCommand('plugin:updater|install', { rid }).catch(() => undefined);
+      const exit = await app.process.waitForExit(60_000);
+      expect(exit.code).toBe(0);
+      expect(readFileSync(target, 'utf8')).toBe(script);
+      const started = await waitFor('the new version to start', () =>
+        existsSync(marker) ? readFileSync(marker, 'utf8') : undefined,
+      );
+      expect(started).toBe('--from-test\n');
+    } finally {
+      await app.close().catch(() => undefined);
+      home.remove();
+    }
+  });
+
+  test('without a configured server the check fails and says so', async () => {
+    const home = new HostHome();
+    const app = await HostApp.launch({ home });
+    try {
+      const check = await app.invokeCommand('plugin:updater|check');
+      expect(check.ok).toBe(false);
+      expect(String((check as { error: unknown }).error)).toContain('not configured');
+    } finally {
+      await app.close();
+      home.remove();
+    }
+  });
+});
