@@ -69,28 +69,30 @@ class DuplicateKeyWatch {
   bool found_ = false;
 };
 
-// Empty optional inside: absent. Outer empty: the wrong type.
+// Reads one optional field into out (null or missing: absent). False when the type is wrong.
 template <class T>
-std::optional<std::optional<T>> optional_field(const Json& object, const char* key) {
+bool read_field(const Json& object, const char* key, std::optional<T>& out) {
   auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::optional<T>{};
+  if (it == object.end() || it->is_null()) return true;
   if constexpr (std::is_same_v<T, bool>) {
-    if (!it->is_boolean()) return std::nullopt;
+    if (!it->is_boolean()) return false;
   } else {
-    if (!it->is_string()) return std::nullopt;
+    if (!it->is_string()) return false;
   }
-  return std::optional<T>{it->get<T>()};
+  out = it->get<T>();
+  return true;
 }
 
-std::optional<std::optional<MicNoticeAcceptance>> notice_field(const Json& object) {
+bool read_notice(const Json& object, std::optional<MicNoticeAcceptance>& out) {
   auto it = object.find("micNotice");
-  if (it == object.end() || it->is_null()) return std::optional<MicNoticeAcceptance>{};
-  if (!it->is_object()) return std::nullopt;
+  if (it == object.end() || it->is_null()) return true;
+  if (!it->is_object()) return false;
   auto version = it->find("version");
   auto accepted_at = it->find("acceptedAt");
-  if (version == it->end() || !version->is_string()) return std::nullopt;
-  if (accepted_at == it->end() || !accepted_at->is_string()) return std::nullopt;
-  return std::optional<MicNoticeAcceptance>{MicNoticeAcceptance{version->get<std::string>(), accepted_at->get<std::string>()}};
+  if (version == it->end() || !version->is_string()) return false;
+  if (accepted_at == it->end() || !accepted_at->is_string()) return false;
+  out = MicNoticeAcceptance{version->get<std::string>(), accepted_at->get<std::string>()};
+  return true;
 }
 
 std::string json_string(const std::string& text) {
@@ -111,13 +113,13 @@ std::optional<Preferences> parse_preferences(std::string_view text) {
   Json value = Json::parse(text.begin(), text.end(), std::ref(watch), /*allow_exceptions=*/false);
   if (value.is_discarded() || !value.is_object() || watch.found()) return std::nullopt;
 
-  auto language = optional_field<std::string>(value, "language");
-  auto overlay = optional_field<bool>(value, "overlay");
-  auto collapsed = optional_field<bool>(value, "controlsCollapsed");
-  auto accepted = optional_field<bool>(value, "micNoticeAccepted");
-  auto notice = notice_field(value);
-  if (!language || !overlay || !collapsed || !accepted || !notice) return std::nullopt;
-  return Preferences{*language, *overlay, *collapsed, *accepted, *notice};
+  Preferences prefs;
+  const bool readable = read_field(value, "language", prefs.language) && read_field(value, "overlay", prefs.overlay) &&
+                        read_field(value, "controlsCollapsed", prefs.controls_collapsed) &&
+                        read_field(value, "micNoticeAccepted", prefs.mic_notice_accepted) &&
+                        read_notice(value, prefs.mic_notice);
+  if (!readable) return std::nullopt;
+  return prefs;
 }
 
 Result<std::string> format_preferences(const Preferences& prefs) {
