@@ -66,6 +66,20 @@ QNetworkRequest request_for(const std::string& url, const std::string& version) 
   return request;
 }
 
+// The same arguments once more, except deep links: a sign-in answer that started this process
+// was used up here and must not reach the new one a second time.
+std::vector<std::string> restart_arguments(App& app, const fs::path& program) {
+  std::vector<std::string> argv{program.string()};
+  const auto schemes = app.config().deep_link().schemes;
+  const auto args = app.arguments();
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    bool link = false;
+    for (const auto& scheme : schemes) link = link || args[i].rfind(scheme + ":", 0) == 0;
+    if (!link) argv.push_back(args[i]);
+  }
+  return argv;
+}
+
 }  // namespace
 
 struct UpdaterPlugin::Impl {
@@ -306,10 +320,7 @@ void UpdaterPlugin::Impl::install(const update::PublicKey& key, std::int64_t rid
   fs::remove(it->second.file, ec);
   pending.erase(it);
 
-  auto argv = app->arguments();
-  if (argv.empty()) argv.emplace_back();
-  argv[0] = target.string();
-  restart_after_exit(std::move(argv));
+  restart_after_exit(restart_arguments(*app, target));
   reply(Json(nullptr));
   App* application = app;
   QTimer::singleShot(0, [application] { application->exit(0); });

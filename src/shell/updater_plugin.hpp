@@ -6,7 +6,8 @@
 //   check                 {}          -> null, or {rid, version, currentVersion, date, body}
 //   download              {rid}       -> null once the package is downloaded and its signature holds
 //   install               {rid}       -> null; the new executable replaces this one, which then
-//                                        exits and starts the new one with the same arguments
+//                                        exits and starts the new one with its arguments (deep
+//                                        links left out)
 //   download_and_install  {rid}       -> both in one call
 //
 // On Linux the package is the new executable itself (one self-contained file). The install mode

@@ -77,6 +77,15 @@ describe('UpdateController schedule', () => {
     expect(source.checkTimes).toEqual([60_000, 60_000 + 21_600_000, 60_000 + 2 * 21_600_000]);
   });
 
+  it('checks at once when an update is required, without waiting for the schedule', async () => {
+    const { source, controller, views } = setUp();
+    source.next = '1.0.0';
+    controller.start();
+    await controller.requireUpdate();
+    expect(source.checkTimes).toEqual([0]);
+    expect(views).toEqual([{ phase: 'ready', version: '1.0.0' }]);
+  });
+
   it('sets no timer and never checks without an available source', async () => {
     const source = new FakeSource();
     source.available = false;

@@ -22,7 +22,7 @@ test.afterEach(async () => {
 async function launch(home: HostHome, extra: Record<string, string> = {}): Promise<HostApp> {
   return HostApp.launch({
     home,
-    args: ['--from-test'],
+    args: ['--from-test', 'us.tamsor.desktop:/auth/callback?code=used-once'],
     env: { OSTREL_TEST_UPDATE_ENDPOINT: server.endpoint, OSTREL_TEST_UPDATE_PUBKEY: server.key.publicKeySetting(), ...extra },
   });
 }
@@ -59,7 +59,7 @@ test.describe('updates', () => {
     }
   });
 
-  test('installs a signed package over the executable and starts it with the same arguments', async () => {
+  test('installs a signed package over the executable and starts it again without the deep link', async () => {
     const home = new HostHome();
     const target = join(home.root, 'installed-ostrel');
     const marker = join(home.root, 'started.txt');
