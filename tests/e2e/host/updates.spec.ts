@@ -88,6 +88,24 @@ test.describe('updates', () => {
     }
   });
 
+  test('an unreadable manifest or an unreachable server makes the check fail', async () => {
+    const home = new HostHome();
+    const app = await launch(home);
+    try {
+      server.release = { version: 'nine', package: Buffer.from('x') };
+      const unreadable = await app.invokeCommand('plugin:updater|check');
+      expect(unreadable).toEqual({ ok: false, error: "the update manifest's version is not a semantic version: nine" });
+
+      await server.close();
+      const unreachable = await app.invokeCommand('plugin:updater|check');
+      expect(unreachable.ok).toBe(false);
+      expect(String((unreachable as { error: unknown }).error)).toContain('cannot read the update manifest');
+    } finally {
+      await app.close();
+      home.remove();
+    }
+  });
+
   test('without a configured server the check fails and says so', async () => {
     const home = new HostHome();
     const app = await HostApp.launch({ home });
