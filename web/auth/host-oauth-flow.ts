@@ -1,6 +1,7 @@
 // Google sign-in inside the host: the authorize page opens in the system browser, and the hosted
 // domain's redirect comes back as a deep link of our own scheme that the host hands to the page.
 import { invokeCommand, isHosted, listenEvent, type UnlistenFn } from '../shell/bridge';
+import { HostLinkOpener } from '../shell/link-opener';
 import { OAUTH_REDIRECT_URI } from './browser-sign-in';
 import { OstrelAuthError } from './errors';
 import type { OAuthFlow } from './oauth-flow';
@@ -12,8 +13,8 @@ const CALLBACK_SCHEME = OAUTH_REDIRECT_URI.slice(0, OAUTH_REDIRECT_URI.indexOf('
 const CALLBACK_PATH = OAUTH_REDIRECT_URI.slice(CALLBACK_SCHEME.length);
 
 /** Opens the address in the system's default browser; fails with the shell's error when refused. */
-export async function openUrl(url: string): Promise<void> {
-  await invokeCommand('plugin:opener|open_url', { url });
+export function openUrl(url: string): Promise<void> {
+  return new HostLinkOpener().open(url);
 }
 
 /** The URL texts of a deep-link payload; anything that is not a list of texts carries none. */
