@@ -4,7 +4,7 @@
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { startUpdatesStandin, type UpdatesStandin } from '../../standins/updates/updates-standin';
+import { MANIFEST_PATH, PACKAGE_PATH, startUpdatesStandin, type UpdatesStandin } from '../../standins/updates/updates-standin';
 import { HostApp, HostHome, expect, test, waitFor } from '../fixtures/host';
 
 test.describe.configure({ timeout: 180_000 });
@@ -82,6 +82,33 @@ test.describe('updates', () => {
         existsSync(marker) ? readFileSync(marker, 'utf8') : undefined,
       );
       expect(started).toBe('--from-test\n');
+    } finally {
+      await app.close().catch(() => undefined);
+      home.remove();
+    }
+  });
+
+  test('the page offers the downloaded update a minute after start and installs it on request', async () => {
+    test.setTimeout(240_000);
+    const home = new HostHome();
+    const target = join(home.root, 'installed-ostrel');
+    const marker = join(home.root, 'started.txt');
+    writeFileSync(target, 'the old executable', { mode: 0o755 });
+    const script = `#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\n`;
+    server.release = { version: NEW_VERSION, package: Buffer.from(script) };
+    const app = await launch(home, { OSTREL_TEST_UPDATE_TARGET: target });
+    try {
+      const banner = () => app.page.evaluate(() => document.querySelector('.update-notice')?.textContent ?? undefined);
+      expect(await banner()).toBeUndefined();
+      const text = await waitFor('the update banner', banner, 150_000);
+      expect(text).toContain(NEW_VERSION);
+      // Offered only once downloaded.
+      expect(server.requests).toEqual([MANIFEST_PATH, PACKAGE_PATH]);
+
+      await app.page.evaluate(() => document.querySelector<HTMLElement>('.update-apply')?.click());
+      expect((await app.process.waitForExit(60_000)).code).toBe(0);
+      expect(readFileSync(target, 'utf8')).toBe(script);
+      await waitFor('the new version to start', () => (existsSync(marker) ? true : undefined));
     } finally {
       await app.close().catch(() => undefined);
       home.remove();
