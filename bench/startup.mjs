@@ -154,6 +154,7 @@ if (!process.env.DISPLAY) {
 const { app, bare } = programs();
 const results = { app: [], bare: [] };
 // One warm-up start each, so the first measured start does not pay for a cold disk cache.
+console.log("warm-up …");
 await startOnce(bare);
 await startOnce(app);
 for (let i = 0; i < RUNS; i++) {
