@@ -1,13 +1,7 @@
 // The narrow slice of the room library's Room that RoomClient uses. The real Room is the default;
 // tests drive RoomClient through a fake with the same events and the library's own enum values.
-import {
-  Room,
-  RoomEvent,
-  type ConnectionState,
-  type DisconnectReason,
-  type ParticipantKind,
-  type Track,
-} from 'livekit-client';
+// Types only: the library itself loads lazily (deferred-room.ts).
+import type { ConnectionState, DisconnectReason, ParticipantKind, RoomEvent, Track } from 'livekit-client';
 
 export interface LiveParticipant {
   readonly identity: string;
@@ -70,30 +64,4 @@ export interface LiveRoom {
   disconnect(): Promise<void>;
   startAudio(): Promise<void>;
   on<E extends keyof LiveRoomEvents>(event: E, listener: LiveRoomEvents[E]): unknown;
-}
-
-/** The library's Room with its default options. */
-export function createLiveKitRoom(): LiveRoom {
-  const room = new Room();
-  return {
-    get name() {
-      return room.name;
-    },
-    get remoteParticipants() {
-      return room.remoteParticipants;
-    },
-    get localParticipant() {
-      return room.localParticipant;
-    },
-    get canPlaybackAudio() {
-      return room.canPlaybackAudio;
-    },
-    connect: (url, token) => room.connect(url, token),
-    disconnect: () => room.disconnect(),
-    startAudio: () => room.startAudio(),
-    on(event, listener) {
-      // The library's listener types name its concrete classes; ours name the members we read.
-      return room.on(event, listener as never);
-    },
-  };
 }

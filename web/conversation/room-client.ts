@@ -1,6 +1,15 @@
-import { DisconnectReason, ParticipantKind, RoomEvent, Track } from 'livekit-client';
+import type { DisconnectReason } from 'livekit-client';
 import { FrameClock } from '../avatar/frame-clock';
-import { createLiveKitRoom, type LiveParticipant, type LiveRoom, type LiveTrack } from './live-room';
+import { DeferredLiveRoom } from './deferred-room';
+import type { LiveParticipant, LiveRoom, LiveTrack } from './live-room';
+import {
+  DISCONNECT_REASON,
+  DISCONNECT_REASON_NAMES,
+  PARTICIPANT_KIND,
+  PARTICIPANT_KIND_NAMES,
+  ROOM_EVENT,
+  TRACK_KIND,
+} from './room-values';
 import { NOT_CONFIGURED_MESSAGE, OstrelSessionError } from './session-error';
 import { createRoomSession } from './session-request';
 import { parseServerUrl } from './server-url';
@@ -14,7 +23,7 @@ export interface SendBytesOptions {
 }
 
 export interface RoomClientOptions {
-  /** The room to drive; the library's Room when absent. */
+  /** The room to drive; the library's Room, loaded when first needed, when absent. */
   room?: LiveRoom;
   /** Developer log lines of the room; the avatar's frame clock logger (the console) when absent. */
   log?: (message: string) => void;
@@ -23,11 +32,11 @@ export interface RoomClientOptions {
 
 /** Any number of participants may be agents; only their kind says so. */
 export function isAgent(participant: LiveParticipant): boolean {
-  return participant.kind === ParticipantKind.AGENT;
+  return participant.kind === PARTICIPANT_KIND.AGENT;
 }
 
 function disconnectReasonName(reason: DisconnectReason | undefined): string {
-  return reason === undefined ? '-' : (DisconnectReason[reason] ?? String(reason));
+  return reason === undefined ? '-' : (DISCONNECT_REASON_NAMES[reason] ?? String(reason));
 }
 
 /** The page's one connection to the conversation room, for the whole life of the page. */
@@ -47,7 +56,7 @@ export class RoomClient {
   private onReconnected_: (() => void) | null = null;
 
   constructor(apiBase: string, clientVersion: string | null = null, options: RoomClientOptions = {}) {
-    this.room_ = options.room ?? createLiveKitRoom();
+    this.room_ = options.room ?? new DeferredLiveRoom();
     this.roomServer_ = parseServerUrl(apiBase);
     this.clientVersion_ = clientVersion;
     this.log_ = options.log ?? ((message) => FrameClock.printMessage(message));
@@ -129,23 +138,23 @@ export class RoomClient {
 
   private setupRoomEvents_(): void {
     const room = this.room_;
-    room.on(RoomEvent.ConnectionStateChanged, (state) => this.log_(`状態: ${state}`));
-    room.on(RoomEvent.Connected, () => this.log_(`接続完了 ${room.name}, ${room.localParticipant.identity}`));
-    room.on(RoomEvent.Disconnected, (reason) => {
+    room.on(ROOM_EVENT.ConnectionStateChanged, (state) => this.log_(`状態: ${state}`));
+    room.on(ROOM_EVENT.Connected, () => this.log_(`接続完了 ${room.name}, ${room.localParticipant.identity}`));
+    room.on(ROOM_EVENT.Disconnected, (reason) => {
       this.log_(`切断 ${disconnectReasonName(reason)}`);
       // Leaving at the page's own request is not news to the lifecycle.
-      if (reason === DisconnectReason.CLIENT_INITIATED) return;
-      this.onDisconnected_?.(reason === DisconnectReason.ROOM_DELETED ? 'roomDeleted' : 'other');
+      if (reason === DISCONNECT_REASON.CLIENT_INITIATED) return;
+      this.onDisconnected_?.(reason === DISCONNECT_REASON.ROOM_DELETED ? 'roomDeleted' : 'other');
     });
-    room.on(RoomEvent.Reconnecting, () => {
+    room.on(ROOM_EVENT.Reconnecting, () => {
       this.log_('再接続しています');
       this.onReconnecting_?.();
     });
-    room.on(RoomEvent.Reconnected, () => {
+    room.on(ROOM_EVENT.Reconnected, () => {
       this.log_('再接続しました');
       this.onReconnected_?.();
     });
-    room.on(RoomEvent.DataReceived, (payload, participant, _kind, topic) => {
+    room.on(ROOM_EVENT.DataReceived, (payload, participant, _kind, topic) => {
       if (topic !== SESSION_EVENTS_TOPIC) return;
       // Only the agent may end the conversation or sign the user out; anyone else could forge it.
       if (participant === undefined || !isAgent(participant)) {
@@ -159,26 +168,26 @@ export class RoomClient {
       }
       this.onSessionEvent_?.(event);
     });
-    room.on(RoomEvent.LocalTrackPublished, (publication) =>
+    room.on(ROOM_EVENT.LocalTrackPublished, (publication) =>
       this.log_(`自分のトラックを公開 ${publication.source}, ${publication.trackSid}`),
     );
-    room.on(RoomEvent.LocalTrackUnpublished, (publication) => this.log_(`自分のトラックを停止 ${publication.source}`));
-    room.on(RoomEvent.TrackSubscribed, (track, publication, participant) => {
+    room.on(ROOM_EVENT.LocalTrackUnpublished, (publication) => this.log_(`自分のトラックを停止 ${publication.source}`));
+    room.on(ROOM_EVENT.TrackSubscribed, (track, publication, participant) => {
       this.log_(`購読開始 ${participant.identity}, ${track.kind}, ${publication.source}`);
       // Everything subscribed plays, whoever published it.
       const element = track.attach();
       element.hidden = true;
       document.body.appendChild(element);
-      if (track.kind === Track.Kind.Audio) this.onAudioTrack?.(track);
+      if (track.kind === TRACK_KIND.Audio) this.onAudioTrack?.(track);
     });
-    room.on(RoomEvent.TrackUnsubscribed, (track) => {
+    room.on(ROOM_EVENT.TrackUnsubscribed, (track) => {
       for (const element of track.detach()) element.remove();
     });
-    room.on(RoomEvent.ParticipantConnected, (participant) => {
-      this.log_(`誰か参加した: ${participant.identity}, ${ParticipantKind[participant.kind] ?? participant.kind}`);
+    room.on(ROOM_EVENT.ParticipantConnected, (participant) => {
+      this.log_(`誰か参加した: ${participant.identity}, ${PARTICIPANT_KIND_NAMES[participant.kind] ?? participant.kind}`);
       if (isAgent(participant)) this.onAgentJoined_?.();
     });
-    room.on(RoomEvent.ParticipantDisconnected, (participant) => {
+    room.on(ROOM_EVENT.ParticipantDisconnected, (participant) => {
       this.log_(`誰か抜けた: ${participant.identity}`);
       if (isAgent(participant)) this.onAgentLeft_?.();
     });

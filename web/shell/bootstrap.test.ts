@@ -125,6 +125,7 @@ function fakes(hosted: boolean, stored: Stored | 'failing') {
         setOnChange: vi.fn(),
       }),
     avatar: () => avatar,
+    preloadDeferred: () => note('preloadDeferred', undefined),
   };
   const setPhase = (next: ConversationPhaseLike): void => {
     phase = next;
@@ -164,6 +165,7 @@ describe('bootstrap', () => {
       'preferenceStore',
       'getLanguage',
       'mainView',
+      'preloadDeferred',
       'windowControl',
       'getOverlay',
       'setAlwaysOnTop(false)',

@@ -102,6 +102,7 @@ export async function bootstrap(overrides: Partial<BootstrapFactories> = {}): Pr
   // 5. View: from here on the page shows the sign-in screen.
   const view = make.mainView(mount);
   const avatar = make.avatar();
+  make.preloadDeferred();
 
   // 6. Window control, overlay and chrome: only with the host.
   const windowControl = make.windowControl(make.isHosted());

@@ -2,6 +2,7 @@
 // order; a test (or a module that lands later) replaces single entries without touching it.
 import { authFactories } from '../auth/factories';
 import { avatarControls, avatarEntry } from '../avatar/entry';
+import { preloadRoomLibrary } from '../conversation/deferred-room';
 import { CONVERSATION_FACTORIES } from '../conversation/factories';
 import { SCREEN_FACTORIES } from '../screen/factories';
 import { isHosted } from './bridge';
@@ -87,6 +88,14 @@ export interface BootstrapFactories {
 
   // The avatar (web/avatar).
   avatar(): AvatarControls;
+
+  /** Starts loading, in the background, what the page split off its first chunk (the room library). */
+  preloadDeferred(): void;
+}
+
+/** Runs the task once the next frame has been produced (a task queued from a frame callback). */
+function afterNextFrame(task: () => void): void {
+  requestAnimationFrame(() => setTimeout(task, 0));
 }
 
 export const DEFAULT_FACTORIES: BootstrapFactories = {
@@ -117,4 +126,7 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
 
   // The avatar manager and graphics context (web/avatar).
   avatar: () => avatarControls,
+
+  // After the sign-in form has been painted, so that it never waits for these.
+  preloadDeferred: () => afterNextFrame(preloadRoomLibrary),
 };
