@@ -98,6 +98,10 @@ test.describe('start-up', () => {
   });
 
   test('a second start hands its arguments over, exits 0 and opens no window', async ({ host }) => {
+    // Other applications' windows may share the display: compare against what was there before.
+    const visibleWindows = () =>
+      execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Ostrel$'], { encoding: 'utf8' }).trim().split('\n').sort();
+    const windowsBefore = visibleWindows();
     await host.collectEvents('deep-link://new-url');
     const link = 'us.tamsor.desktop:/auth/callback?code=abc&state=xyz';
     const cases: Array<{ args: string[]; events: unknown[] }> = [
@@ -114,8 +118,7 @@ test.describe('start-up', () => {
       await expect.poll(() => host.events('deep-link://new-url')).toEqual(events);
     }
     expect(await host.invokeCommand('plugin:deep-link|get_current')).toEqual({ ok: true, value: [link] });
-    const visible = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Ostrel$'], { encoding: 'utf8' });
-    expect(visible.trim().split('\n')).toHaveLength(1);
+    expect(visibleWindows()).toEqual(windowsBefore);
     const startLines = host.home.readLog().split('\n').filter((line) => START_LINE.test(line));
     expect(startLines).toHaveLength(1);
   });

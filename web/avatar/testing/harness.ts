@@ -47,7 +47,9 @@ const harness = {
   },
   isReady(): boolean {
     if (!AvatarManager.hasInstance()) return false;
-    return AvatarManager.getInstance().getGraphicsContext().getLive2DManager().getModel()?.isSetupComplete() ?? false;
+    // Set up and able to draw: the shader programs are built a few frames after set-up.
+    const model = AvatarManager.getInstance().getGraphicsContext().getLive2DManager().getModel();
+    return (model?.isSetupComplete() ?? false) && model!.getRenderer().hasShaders();
   },
   canvasCount(): number {
     return stage().querySelectorAll('canvas').length;

@@ -94,6 +94,11 @@ export class CubismRenderer_WebGL {
     return this.shaders_.loadShaders(shaderPath);
   }
 
+  /** True once the shader programs are built, that is once drawModel draws. */
+  hasShaders(): boolean {
+    return this.shaders_?.getShaders() != null;
+  }
+
   setMvpMatrix(matrix: CubismMatrix44): void {
     this.mvp_.setMatrix(matrix.getArray());
   }
