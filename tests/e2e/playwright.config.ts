@@ -12,7 +12,7 @@ export default defineConfig({
   fullyParallel: false,
   reporter: [['list']],
   projects: [
-    { name: 'browser', testMatch: 'browser/**/*.spec.ts', workers: 4 },
+    { name: 'browser', testMatch: 'browser/**/*.spec.ts' },
     { name: 'host', testMatch: 'host/**/*.spec.ts', workers: 1 },
   ],
 });
