@@ -56,6 +56,12 @@ test.describe('start-up', () => {
     ]);
   });
 
+  test("Qt's own messages reach the same log with their category as the target", async ({ host }) => {
+    // Enabling the DevTools endpoint makes Qt warn once, in its default category.
+    const log = await waitFor('the warning', () => (host.home.readLog().includes('Remote debugging') ? host.home.readLog() : undefined));
+    expect(log).toMatch(/\n\[[^\]]+\]\[[^\]]+\]\[WARN\]\[default\] Remote debugging server started/);
+  });
+
   test('preference commands round-trip through invokeCommand and the file is byte-exact', async ({ host }) => {
     const calls: Array<[string, Record<string, unknown>, unknown]> = [
       ['preferences_set_language', { language: 'ja' }, null],
