@@ -1,7 +1,7 @@
 // Everything the bootstrap creates, made through one record of factories. The bootstrap fixes the
 // order; a test (or a module that lands later) replaces single entries without touching it.
 import { authFactories } from '../auth/factories';
-import { avatarControls, avatarEntry } from '../avatar/entry';
+import { avatarControls, avatarEntry, preloadAvatar } from '../avatar/entry';
 import { preloadRoomLibrary } from '../conversation/deferred-room';
 import { CONVERSATION_FACTORIES } from '../conversation/factories';
 import { SCREEN_FACTORIES } from '../screen/factories';
@@ -89,7 +89,7 @@ export interface BootstrapFactories {
   // The avatar (web/avatar).
   avatar(): AvatarControls;
 
-  /** Starts loading, in the background, what the page split off its first chunk (the room library). */
+  /** Starts loading, in the background, what the page split off its first chunk (avatar renderer, room library). */
   preloadDeferred(): void;
 }
 
@@ -128,5 +128,9 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   avatar: () => avatarControls,
 
   // After the sign-in form has been painted, so that it never waits for these.
-  preloadDeferred: () => afterNextFrame(preloadRoomLibrary),
+  preloadDeferred: () =>
+    afterNextFrame(() => {
+      preloadAvatar();
+      preloadRoomLibrary();
+    }),
 };
