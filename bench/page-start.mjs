@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Page start: the time from navigation to the sign-in form on screen, beside a blank page loaded
-// the same way, and the gzip size of the page's bundle.
+// the same way, and the gzip size of the page's bundle: what the document loads, and the chunks after.
 //
 //   node bench/page-start.mjs [--runs N] [--chromium] [--dist DIR]
 //
@@ -85,16 +85,19 @@ async function measureBlank(page, url, runs) {
   return summary(times);
 }
 
+/** Sizes of the built files: those the document loads before the form, and the chunks loaded later. */
 function bundleSizes() {
+  const html = readFileSync(join(DIST, 'index.html'), 'utf8');
   const files = readdirSync(join(DIST, 'assets')).filter((name) => ['.js', '.css'].includes(extname(name)));
-  let raw = 0;
-  let gzip = 0;
+  const sizes = { first: { files: 0, raw: 0, gzip: 0 }, later: { files: 0, raw: 0, gzip: 0 } };
   for (const name of files) {
     const body = readFileSync(join(DIST, 'assets', name));
-    raw += body.length;
-    gzip += gzipSync(body, { level: 9 }).length;
+    const part = html.includes(`/assets/${name}`) ? sizes.first : sizes.later;
+    part.files += 1;
+    part.raw += body.length;
+    part.gzip += gzipSync(body, { level: 9 }).length;
   }
-  return { files: files.length, raw, gzip };
+  return sizes;
 }
 
 async function freePort() {
@@ -181,5 +184,9 @@ console.log(`sign-in form on screen  ${fmt(result.page.median).padStart(9)}  ${f
 console.log(`blank page on screen    ${fmt(result.blank.median).padStart(9)}  ${fmt(result.blank.p90).padStart(9)}`);
 console.log(`difference              ${fmt(result.page.median - result.blank.median).padStart(9)}`);
 console.log('');
-console.log(`bundle (${sizes.files} files in ${DIST}/assets, as built now): ${(sizes.raw / 1024).toFixed(1)} KiB, gzip ${(sizes.gzip / 1024).toFixed(1)} KiB`);
+const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
+console.log(`bundle in ${DIST}/assets, as built now:`);
+for (const [label, part] of [['loaded by the document', sizes.first], ['loaded after the form', sizes.later]]) {
+  console.log(`  ${label.padEnd(24)} ${String(part.files).padStart(2)} files  ${kib(part.raw).padStart(11)}, gzip ${kib(part.gzip).padStart(10)}`);
+}
 console.log('goal: form within 150 ms of navigation, at most 100 ms more than the blank page');
