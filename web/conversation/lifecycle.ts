@@ -1,14 +1,5 @@
+import type { ConversationEndReason, RoomPortLike } from '../shell/contracts/conversation';
 import type { SessionEvent } from './session-event';
-
-export type ConversationEndReason =
-  | 'agentNoShow'
-  | 'startFailed'
-  | 'agentError'
-  | 'idle'
-  | 'quotaExceeded'
-  | 'userNotFound'
-  | 'roomDeleted'
-  | 'disconnected';
 
 export type ConversationEnd =
   | { reason: 'startFailed'; error: unknown }
@@ -22,11 +13,7 @@ export type ConversationPhase =
   | { kind: 'ended'; end: ConversationEnd };
 
 /** What the lifecycle needs of the room. */
-export interface RoomPort {
-  connect(idempotencyKey: string): Promise<void>;
-  disconnect(): Promise<void>;
-  hasAgent(): boolean;
-}
+export type RoomPort = RoomPortLike;
 
 export type TimerHandle = unknown;
 
