@@ -5,17 +5,12 @@
 #include <cctype>
 #include <utility>
 
+#include "common/lowercase.hpp"
 #include "deployment.hpp"
 #include "shell_config_data.hpp"
 
 namespace ostrel::shell {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // Host names, IPv4/IPv6 literals and a port: nothing that could break out of a policy source or
 // a URL pattern.
@@ -52,7 +47,7 @@ Result<std::string> origin_of(std::string_view address) {
   if (address.empty()) return std::string{};
   const auto sep = address.find("://");
   if (sep == std::string_view::npos) return make_error("\"" + std::string(address) + "\" is not an address");
-  const auto scheme = lower(address.substr(0, sep));
+  const auto scheme = lowercase(address.substr(0, sep));
   static constexpr std::array kSchemes{"http", "https", "ws", "wss"};
   if (std::ranges::find(kSchemes, scheme) == kSchemes.end()) {
     return make_error("\"" + std::string(address) + "\" is not an http(s) or ws(s) address");
@@ -61,7 +56,7 @@ Result<std::string> origin_of(std::string_view address) {
   const auto end = rest.find_first_of("/?#");
   const auto authority = rest.substr(0, end);
   if (!is_authority(authority)) return make_error("\"" + std::string(address) + "\" has no plain host");
-  return scheme + "://" + lower(authority);
+  return scheme + "://" + lowercase(authority);
 }
 
 Result<std::string> host_of(std::string_view address) {
@@ -76,7 +71,7 @@ Result<std::string> domain_of(std::string_view name) {
   if (!is_authority(name) || name.find(':') != std::string_view::npos) {
     return make_error("\"" + std::string(name) + "\" is not a domain name");
   }
-  return lower(name);
+  return lowercase(name);
 }
 
 Result<Placeholders> deployment_placeholders() {

@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/lowercase.hpp"
+
 namespace ostrel::shell {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // "." or ".." once "%2e" (either case) is read as ".".
 bool is_dot_segment(std::string_view segment) {
   std::string plain;
   for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] == '%' && segment.size() - i >= 3 && lower(segment.substr(i + 1, 2)) == "2e") {
+    if (segment[i] == '%' && segment.size() - i >= 3 && lowercase(segment.substr(i + 1, 2)) == "2e") {
       plain += '.';
       i += 2;
     } else {
@@ -62,7 +58,7 @@ std::optional<std::string> normalize_url(std::string_view url) {
     return std::nullopt;
   }
   auto rest = url.substr(colon + 1);
-  std::string out = lower(scheme) + ":";
+  std::string out = lowercase(scheme) + ":";
   if (!rest.starts_with("//")) {
     // Opaque addresses ("mailto:...") are matched as they are.
     out.append(rest);
@@ -72,7 +68,7 @@ std::optional<std::string> normalize_url(std::string_view url) {
   const auto authority_end = rest.find_first_of("/?#");
   const auto authority = rest.substr(0, authority_end);
   if (authority.empty() || authority.find('@') != std::string_view::npos) return std::nullopt;
-  out += "//" + lower(authority);
+  out += "//" + lowercase(authority);
   auto tail = authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
   const auto path = tail.substr(0, tail.find_first_of("?#"));
   std::size_t start = 0;
