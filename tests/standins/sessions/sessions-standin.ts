@@ -3,6 +3,8 @@
 import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
 import type { AddressInfo, Socket } from 'node:net';
 
+import { readBody } from '../http-body';
+
 export type StandinFailure =
   | 'unauthorized'
   | 'userNotFound'
@@ -71,15 +73,6 @@ const CORS_HEADERS = {
   'Access-Control-Expose-Headers': 'X-Request-Id, Retry-After',
   'Access-Control-Max-Age': '600',
 };
-
-function readBody(request: IncomingMessage): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const chunks: Buffer[] = [];
-    request.on('data', (chunk: Buffer) => chunks.push(chunk));
-    request.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
-    request.on('error', reject);
-  });
-}
 
 function send(response: ServerResponse, status: number, body: string, headers: Record<string, string> = {}): void {
   response.writeHead(status, { ...CORS_HEADERS, 'Content-Type': 'application/json', ...headers });

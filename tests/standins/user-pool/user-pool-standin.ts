@@ -4,10 +4,12 @@
 // temporary folder; nothing it generates is kept.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer, type IncomingMessage, type ServerResponse } from 'node:http';
+import { createServer, type ServerResponse } from 'node:http';
 import type { AddressInfo, Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+
+import { readBody } from '../http-body';
 
 /** What the proxy does with the next requests instead of passing them on. */
 export type UserPoolFailure =
@@ -100,15 +102,6 @@ async function startEmulator(): Promise<{ child: ChildProcess; base: string; dir
   }
   child.kill();
   throw new Error('the user-pool emulator did not start');
-}
-
-function readBody(request: IncomingMessage): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const chunks: Buffer[] = [];
-    request.on('data', (chunk: Buffer) => chunks.push(chunk));
-    request.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
-    request.on('error', reject);
-  });
 }
 
 function reply(response: ServerResponse, status: number, body: string, type = 'application/x-amz-json-1.1'): void {
