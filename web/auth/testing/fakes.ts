@@ -1,22 +1,9 @@
 // Fakes for the session's two collaborators: a gateway whose answers the test settles by hand,
 // and a vault that records what it was asked.
+import { deferred, type Deferred } from '../../conversation/testing/deferred';
 import type { AuthGateway, SignedInSession, TokenVault } from '../types';
 
-export interface Deferred<T> {
-  promise: Promise<T>;
-  resolve(value: T): void;
-  reject(error: unknown): void;
-}
-
-export function deferred<T>(): Deferred<T> {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+export { deferred, type Deferred };
 
 export function session(refreshToken: string | null, accessToken = 'access', expiresAt = '2999-01-01T00:00:00.000Z'): SignedInSession {
   return { displayName: 'User', accessToken, expiresAt, refreshToken };
