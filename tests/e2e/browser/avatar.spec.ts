@@ -67,8 +67,8 @@ test.describe('avatar alone', () => {
     const closed = await sample(page, MOUTH);
     await page.evaluate(() => window.avatarHarness.setLevel(1));
     await expect.poll(() => page.evaluate(() => window.avatarHarness.parameter('ParamMouthOpenY'))).toBe(1);
-    const open = await sample(page, MOUTH);
-    expect(brightness(open)).toBeLessThan(brightness(closed) - 15);
+    // A loaded machine may sample a frame or two before the opened mouth is drawn.
+    await expect.poll(async () => brightness(await sample(page, MOUTH))).toBeLessThan(brightness(closed) - 15);
   });
 
   test('shuts the eye in a blink: the dark iris gives way to the lid', async ({ openHarness }) => {
