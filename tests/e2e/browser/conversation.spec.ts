@@ -42,8 +42,9 @@ test.describe('a conversation', () => {
     await control(page, 'joinAgent');
     await expect(page.locator(status)).toHaveText('Ready to talk');
     // The microphone comes back on by itself, and the notice is not asked again.
+    // The button still reads as before the pause, so wait on the room itself.
+    await expect.poll(() => control<boolean>(page, 'microphoneOn')).toBe(true);
     await expect(page.locator('#micBtn')).toHaveText('Turn mic off');
-    expect(await control<boolean>(page, 'microphoneOn')).toBe(true);
   });
 
   test('ignores end messages that do not come from the agent', async ({ openPage }) => {
