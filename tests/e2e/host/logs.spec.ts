@@ -12,6 +12,8 @@ const TOKEN = 'eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1c2VyIn0.c2lnbmF0dXJl';
 
 // Chromium 102 lacks what Playwright's own visibility checks call: click and read in the page.
 async function click(host: HostApp, selector: string): Promise<void> {
+  // The support block appears once the page has finished starting.
+  await host.page.waitForFunction((s) => document.querySelector(s) !== null, selector);
   await host.page.evaluate((s) => {
     const element = document.querySelector<HTMLElement>(s);
     if (element === null) throw new Error(`no ${s}`);

@@ -105,7 +105,10 @@ test.describe('updates', () => {
       // Offered only once downloaded.
       expect(server.requests).toEqual([MANIFEST_PATH, PACKAGE_PATH]);
 
-      await app.page.evaluate(() => document.querySelector<HTMLElement>('.update-apply')?.click());
+      // Clicked after the evaluation returns: the install ends the process, and with it the page.
+      await app.page.evaluate(() => {
+        setTimeout(() => document.querySelector<HTMLElement>('.update-apply')?.click(), 0);
+      });
       expect((await app.process.waitForExit(60_000)).code).toBe(0);
       expect(readFileSync(target, 'utf8')).toBe(script);
       await waitFor('the new version to start', () => (existsSync(marker) ? true : undefined));
