@@ -1,17 +1,15 @@
 #include "shell/media_permission.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "common/lowercase.hpp"
 
 namespace ostrel::shell {
 namespace {
 
 std::string normal_origin(std::string_view origin) {
   while (origin.ends_with('/')) origin.remove_suffix(1);
-  std::string out(origin);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
+  return lowercase(origin);
 }
 
 }  // namespace
