@@ -27,6 +27,19 @@ async function launch(home: HostHome, extra: Record<string, string> = {}): Promi
   });
 }
 
+/**
+ * An installed "old executable" and, on the update server, a "new version": a script that records
+ * how it was started.
+ */
+function stageRelease(home: HostHome): { target: string; marker: string; script: string } {
+  const target = join(home.root, 'installed-ostrel');
+  const marker = join(home.root, 'started.txt');
+  writeFileSync(target, 'the old executable', { mode: 0o755 });
+  const script = `#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\n`;
+  server.release = { version: NEW_VERSION, package: Buffer.from(script) };
+  return { target, marker, script };
+}
+
 function updateFiles(home: HostHome): string[] {
   const folder = join(home.data, 'us.tamsor.desktop', 'updates');
   return existsSync(folder) ? readdirSync(folder) : [];
@@ -61,12 +74,7 @@ test.describe('updates', () => {
 
   test('installs a signed package over the executable and starts it again without the deep link', async () => {
     const home = new HostHome();
-    const target = join(home.root, 'installed-ostrel');
-    const marker = join(home.root, 'started.txt');
-    writeFileSync(target, 'the old executable', { mode: 0o755 });
-    // The "new version": a script that records how it was started.
-    const script = `#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\n`;
-    server.release = { version: NEW_VERSION, package: Buffer.from(script) };
+    const { target, marker, script } = stageRelease(home);
     const app = await launch(home, { OSTREL_TEST_UPDATE_TARGET: target });
     try {
       const found = await app.invokeCommand('plugin:updater|check');
@@ -91,11 +99,7 @@ test.describe('updates', () => {
   test('the page offers the downloaded update a minute after start and installs it on request', async () => {
     test.setTimeout(240_000);
     const home = new HostHome();
-    const target = join(home.root, 'installed-ostrel');
-    const marker = join(home.root, 'started.txt');
-    writeFileSync(target, 'the old executable', { mode: 0o755 });
-    const script = `#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\n`;
-    server.release = { version: NEW_VERSION, package: Buffer.from(script) };
+    const { target, marker, script } = stageRelease(home);
     const app = await launch(home, { OSTREL_TEST_UPDATE_TARGET: target });
     try {
       const banner = () => app.page.evaluate(() => document.querySelector('.update-notice')?.textContent ?? undefined);
