@@ -12,6 +12,7 @@
 #include "common/panic.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge.hpp"
+#include "shell/file_manager.hpp"
 #include "shell/main_thread_guard.hpp"
 #include "shell/main_window.hpp"
 #include "shell/opener_plugin.hpp"
@@ -51,7 +52,7 @@ void QtApp::emit_event(const std::string& name, const Json& payload) { bridge_->
 
 Status QtApp::open_url(const std::string& url) { return open_with_system(url); }
 Status QtApp::open_path(const std::filesystem::path& path) { return open_path_with_system(path); }
-Status QtApp::reveal_path(const std::filesystem::path& path) { return reveal_with_system(path); }
+Status QtApp::reveal_path(const std::filesystem::path& path) { return reveal_in_file_manager(path); }
 
 void QtApp::run_async(std::function<void()> task) {
   pool_.start([task = std::move(task)] { panic::guard("pool task", task); });

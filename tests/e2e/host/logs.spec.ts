@@ -1,9 +1,12 @@
-// The page's console reaches the host log redacted; diagnostics are saved to Downloads and shown;
+// The page's console reaches the host log redacted; diagnostics are saved to Downloads and shown
+// selected in the file manager (or their folder opened);
 // the notices file ships next to the executable.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 import { APP, expect, test, waitFor, type HostApp } from '../fixtures/host';
+import { FakeFileManager } from '../fixtures/file-manager';
 import { hostInvoke } from '../fixtures/host-invoke';
 
 test.describe.configure({ timeout: 180_000 });
@@ -63,8 +66,24 @@ test.describe('logs', () => {
     expect(contents).not.toContain('someone@example.com');
     // Every line of the export ends in CR LF.
     expect(contents.replace(/\r\n/g, '')).not.toContain('\n');
-    // The file manager is asked to show the file's folder.
+    // No file manager on this bus can show the file selected: its folder opens, and the log says so.
     await waitFor('the reveal', () => (host.home.opened().includes(downloads) ? true : undefined));
+    expect(host.home.readLog()).toMatch(/\[WARN\]\[app_lib::logs\] 診断情報は保存しましたが、ファイルの選択表示に失敗しました$/m);
+  });
+
+  test('a file manager on the session bus is asked to show the diagnostics file selected', async ({ host }) => {
+    const fileManager = await FakeFileManager.start();
+    try {
+      expect(await hostInvoke(host.page, 'logs_export_diagnostics', { contents: 'x' })).toEqual({ ok: true, value: null });
+      const downloads = join(host.home.home, 'Downloads');
+      const [file] = readdirSync(downloads);
+      const calls = await waitFor('ShowItems', () => (fileManager.calls().length > 0 ? fileManager.calls() : undefined));
+      expect(calls).toEqual([{ uris: [pathToFileURL(join(downloads, file!)).href], startupId: '' }]);
+      expect(host.home.opened()).toEqual([]);
+      expect(host.home.readLog()).not.toContain('ファイルの選択表示に失敗しました');
+    } finally {
+      await fileManager.stop();
+    }
   });
 
   test('notices open from the executable\u2019s folder; a build without a support address refuses the mail', async ({ host }) => {

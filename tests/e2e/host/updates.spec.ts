@@ -6,6 +6,7 @@ import { join } from 'node:path';
 
 import { MANIFEST_PATH, PACKAGE_PATH, startUpdatesStandin, type UpdatesStandin } from '../../standins/updates/updates-standin';
 import { HostApp, HostHome, expect, test, waitFor } from '../fixtures/host';
+import { installForUser } from '../fixtures/install';
 
 test.describe.configure({ timeout: 180_000 });
 
@@ -19,22 +20,23 @@ test.afterEach(async () => {
   await server.close();
 });
 
-async function launch(home: HostHome, extra: Record<string, string> = {}): Promise<HostApp> {
+async function launch(home: HostHome, extra: Record<string, string> = {}, executable?: string): Promise<HostApp> {
   return HostApp.launch({
     home,
+    executable,
     args: ['--from-test', 'us.tamsor.desktop:/auth/callback?code=used-once'],
     env: { OSTREL_TEST_UPDATE_ENDPOINT: server.endpoint, OSTREL_TEST_UPDATE_PUBKEY: server.key.publicKeySetting(), ...extra },
   });
 }
 
 /**
- * An installed "old executable" and, on the update server, a "new version": a script that records
- * how it was started.
+ * An installed "old executable" (unless `installed` names the real one) and, on the update server,
+ * a "new version": a script that records how it was started.
  */
-function stageRelease(home: HostHome): { target: string; marker: string; script: string } {
-  const target = join(home.root, 'installed-ostrel');
+function stageRelease(home: HostHome, installed?: string): { target: string; marker: string; script: string } {
+  const target = installed ?? join(home.root, 'installed-ostrel');
   const marker = join(home.root, 'started.txt');
-  writeFileSync(target, 'the old executable', { mode: 0o755 });
+  if (installed === undefined) writeFileSync(target, 'the old executable', { mode: 0o755 });
   const script = `#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\n`;
   server.release = { version: NEW_VERSION, package: Buffer.from(script) };
   return { target, marker, script };
@@ -90,6 +92,25 @@ test.describe('updates', () => {
         existsSync(marker) ? readFileSync(marker, 'utf8') : undefined,
       );
       expect(started).toBe('--from-test\n');
+    } finally {
+      await app.close().catch(() => undefined);
+      home.remove();
+    }
+  });
+
+  test('replaces the executable of the per-user install, which then starts again', async () => {
+    const home = new HostHome();
+    const { executable } = installForUser(home);
+    const { target, marker, script } = stageRelease(home, executable);
+    const app = await launch(home, {}, executable);
+    try {
+      const found = await app.invokeCommand('plugin:updater|check');
+      const rid = (found as { value: { rid: number } }).value.rid;
+      expect(await app.invokeCommand('plugin:updater|download', { rid })).toEqual({ ok: true, value: null });
+      await app.invokeCommand('plugin:updater|install', { rid }).catch(() => undefined);
+      expect((await app.process.waitForExit(60_000)).code).toBe(0);
+      expect(readFileSync(target, 'utf8')).toBe(script);
+      await waitFor('the new version to start', () => (existsSync(marker) ? true : undefined));
     } finally {
       await app.close().catch(() => undefined);
       home.remove();

@@ -1,5 +1,6 @@
 // Listing and capture against a real X server with a window manager (scripts/with-test-env).
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <xcb/randr.h>
@@ -180,6 +181,100 @@ TEST_F(X11Capture, MonitorIsListedWithSizeAndPrimaryMarkAndCaptured) {
   const auto* p = &(*read)->pixels[(size_t{100} * (*read)->row_pitch) + 100 * 4];
   EXPECT_EQ((static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0], kColour);
   display.destroy(marker);
+}
+
+// A monitor of the test's own, made with `xrandr --setmonitor NAME geometry none` and deleted again
+// at the end.
+class TestMonitor {
+ public:
+  explicit TestMonitor(std::string name) : name_(std::move(name)) {}
+  ~TestMonitor() { remove(); }
+
+  // Creates the monitor, or deletes it and creates it again elsewhere (the server refuses to
+  // replace a monitor in place).
+  void place(int x, int y, int width, int height) {
+    remove();
+    const auto geometry = fmt::format("{0}/{0}x{1}/{1}+{2}+{3}", width, height, x, y);
+    EXPECT_EQ(std::system(fmt::format("xrandr --setmonitor {} {} none", name_, geometry).c_str()), 0);
+  }
+
+  void remove() { (void)std::system(fmt::format("xrandr --delmonitor {} >/dev/null 2>&1", name_).c_str()); }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+std::uint32_t pixel_at(const CapturedFrame& frame, std::uint32_t x, std::uint32_t y) {
+  const auto* p = &frame.pixels[(size_t{y} * frame.row_pitch) + size_t{x} * 4];
+  return (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+}
+
+TEST_F(X11Capture, WithoutAPrimaryOutputTheMonitorAtTheOriginIsPrimary) {
+  xcb_randr_set_output_primary(display.c(), display.root(), XCB_NONE);
+  TestMonitor side("OSTREL-SIDE-" + std::to_string(::getpid()));
+  side.place(960, 0, 960, 1080);
+
+  auto desktop = platform->open_desktop();
+  std::vector<std::string> primary;
+  for (const auto& item : list_targets(*desktop)) {
+    if (item.target.is_monitor() && item.label.ends_with(" ＊主")) primary.push_back(item.target.device);
+  }
+  ASSERT_EQ(primary.size(), 1u);
+  EXPECT_NE(primary[0], side.name());
+}
+
+TEST_F(X11Capture, MonitorIsReadWhereItIsNowAtItsFirstSizeAndEndsWhenGone) {
+  constexpr std::uint32_t kMovedColour = 0x22AA44;
+  const auto first = display.create_window(kColour, 0, 0, 300, 200, "first", std::string("f\0F\0", 4), true);
+  display.fill(first, kColour, 300, 200);
+  const auto second = display.create_window(kMovedColour, 600, 400, 300, 200, "second", std::string("s\0S\0", 4), true);
+  display.fill(second, kMovedColour, 300, 200);
+  TestMonitor monitor("OSTREL-MOVED-" + std::to_string(::getpid()));
+  monitor.place(0, 0, 300, 200);
+
+  auto desktop = platform->open_desktop();
+  const auto target = TargetRef::monitor(monitor.name());
+  auto resolved = resolve_target(*desktop, target);
+  ASSERT_TRUE(resolved.ok()) << resolved.error();
+  auto stream = platform->create_capture(*resolved, 10s);
+  ASSERT_TRUE(stream.ok()) << stream.error();
+  auto read = (*stream)->read_next_frame(2500ms);
+  ASSERT_TRUE(read.ok() && *read) << (read.ok() ? "no frame" : read.error());
+  EXPECT_EQ(pixel_at(**read, 150, 100), kColour);
+
+  // Re-created under the same name elsewhere: the new place, still alive.
+  monitor.place(600, 400, 300, 200);
+  read = (*stream)->read_next_frame(2500ms);
+  ASSERT_TRUE(read.ok() && *read) << (read.ok() ? "no frame" : read.error());
+  EXPECT_EQ(pixel_at(**read, 150, 100), kMovedColour);
+  EXPECT_TRUE(target_is_alive(*desktop, *resolved, target));
+
+  // Smaller now: the frame keeps its first size and the rest is black.
+  monitor.place(600, 400, 150, 100);
+  read = (*stream)->read_next_frame(2500ms);
+  ASSERT_TRUE(read.ok() && *read) << (read.ok() ? "no frame" : read.error());
+  EXPECT_EQ((*read)->width, 300u);
+  EXPECT_EQ((*read)->height, 200u);
+  EXPECT_EQ(pixel_at(**read, 100, 50), kMovedColour);
+  EXPECT_EQ(pixel_at(**read, 200, 150), 0u);
+
+  // Gone: no frame from the stream, and a running worker ends with its event.
+  auto worker = spawn_capture_worker(app, target, WorkerServices{platform});
+  ASSERT_TRUE(worker.ok()) << worker.error();
+  ASSERT_EQ(app.wait_for_events(2).size(), 2u);
+  monitor.remove();
+  read = (*stream)->read_next_frame(2500ms);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_FALSE(*read);
+  const auto events = app.wait_for_events(3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].payload.dump(), R"({"capturable":false,"targetLabel":"画面全体（)" + monitor.name() +
+                                           R"(）","reason":"対象が閉じられました"})");
+  worker->stop();
+  display.destroy(first);
+  display.destroy(second);
 }
 
 }  // namespace

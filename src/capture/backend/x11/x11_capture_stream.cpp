@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "capture/targets/x11/x11_desktop_query.hpp"
 #include "capture/targets/x11/xcb_util.hpp"
 
 namespace ostrel::capture::x11 {
@@ -176,71 +177,94 @@ class SharedSegment {
   bool attached_ = false;
 };
 
+// A monitor is read where it is now, looked up by name at every attempt: a monitor that moved or
+// changed size keeps its name. Frames keep the size the monitor had when capture started: a
+// grown monitor is cut, a shrunk one leaves black.
 class MonitorCapture final : public CaptureStream {
  public:
-  MonitorCapture(Connection connection, Rect rect) : connection_(std::move(connection)), rect_(rect) {
-    segment_ = SharedSegment::attach(connection_.get(), frame_bytes());
+  MonitorCapture(Connection connection, MonitorRecord monitor)
+      : connection_(std::move(connection)),
+        device_(std::move(monitor.device)),
+        width_(static_cast<std::uint16_t>(monitor.rect.width())),
+        height_(static_cast<std::uint16_t>(monitor.rect.height())) {
+    segment_ = SharedSegment::attach(connection_.get(), size_t{width_} * height_ * 4);
   }
 
   Result<std::optional<CapturedFrame>> read_next_frame(nanoseconds /*longest_wait*/) override {
-    // The screen always has pixels; there is nothing to wait for.
-    return segment_ ? read_shared() : read_plain();
+    const auto monitors = list_monitors(connection_);
+    const auto now = std::find_if(monitors.begin(), monitors.end(),
+                                  [&](const MonitorRecord& m) { return m.device == device_; });
+    // Gone: the worker's liveness check ends the capture.
+    if (now == monitors.end()) return std::optional<CapturedFrame>{};
+    const Area area{static_cast<std::int16_t>(now->rect.left), static_cast<std::int16_t>(now->rect.top),
+                    static_cast<std::uint16_t>(std::clamp<std::int64_t>(now->rect.width(), 0, width_)),
+                    static_cast<std::uint16_t>(std::clamp<std::int64_t>(now->rect.height(), 0, height_))};
+    if (area.width == 0 || area.height == 0) return std::optional<CapturedFrame>(empty_frame());
+    return segment_ ? read_shared(area) : read_plain(area);
   }
 
  private:
-  std::uint16_t width() const { return static_cast<std::uint16_t>(rect_.width()); }
-  std::uint16_t height() const { return static_cast<std::uint16_t>(rect_.height()); }
-  size_t frame_bytes() const { return size_t{width()} * height() * 4; }
+  struct Area {
+    std::int16_t x, y;
+    std::uint16_t width, height;
+  };
 
   CapturedFrame empty_frame() const {
     CapturedFrame frame;
-    frame.width = width();
-    frame.height = height();
+    frame.width = width_;
+    frame.height = height_;
     frame.row_pitch = frame.width * 4;
+    frame.pixels.assign(size_t{frame.row_pitch} * height_, 0);
     return frame;
   }
 
-  Result<std::optional<CapturedFrame>> read_shared() {
+  // Rows of the area, packed, placed at the top left of a frame of the capture's size.
+  CapturedFrame frame_from(const std::uint8_t* rows, const Area& area) const {
+    auto frame = empty_frame();
+    const size_t row_bytes = size_t{area.width} * 4;
+    for (std::uint32_t y = 0; y < area.height; ++y) {
+      std::memcpy(frame.pixels.data() + size_t{y} * frame.row_pitch, rows + y * row_bytes, row_bytes);
+    }
+    return frame;
+  }
+
+  Result<std::optional<CapturedFrame>> read_shared(const Area& area) {
     xcb_connection_t* c = connection_.get();
     xcb_generic_error_t* raw = nullptr;
     XcbPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c,
-        xcb_shm_get_image(c, connection_.root(), static_cast<std::int16_t>(rect_.left),
-                          static_cast<std::int16_t>(rect_.top), width(), height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                          segment_->seg(), 0),
+        xcb_shm_get_image(c, connection_.root(), area.x, area.y, area.width, area.height, ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->seg(), 0),
         &raw));
     XcbError error(raw);
     if (!reply) return make_error(with(kReadText, reply_error_text(error, c)));
     const auto taken = steady_clock::now();
-    auto frame = empty_frame();
-    frame.pixels.assign(segment_->data(), segment_->data() + frame_bytes());
+    auto frame = frame_from(segment_->data(), area);
     frame.age = steady_clock::now() - taken;
     return std::optional<CapturedFrame>(std::move(frame));
   }
 
-  Result<std::optional<CapturedFrame>> read_plain() {
+  Result<std::optional<CapturedFrame>> read_plain(const Area& area) {
     xcb_connection_t* c = connection_.get();
     xcb_generic_error_t* raw = nullptr;
     XcbPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_.root(), static_cast<std::int16_t>(rect_.left),
-                      static_cast<std::int16_t>(rect_.top), width(), height(), ~0u),
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_.root(), area.x, area.y, area.width, area.height, ~0u),
         &raw));
     XcbError error(raw);
     if (!image) return make_error(with(kReadText, reply_error_text(error, c)));
     const auto taken = steady_clock::now();
-    if (static_cast<size_t>(xcb_get_image_data_length(image.get())) < frame_bytes()) {
+    if (static_cast<size_t>(xcb_get_image_data_length(image.get())) < size_t{area.width} * area.height * 4) {
       return make_error(with(kReadText, "short image"));
     }
-    auto frame = empty_frame();
-    const std::uint8_t* data = xcb_get_image_data(image.get());
-    frame.pixels.assign(data, data + frame_bytes());
+    auto frame = frame_from(xcb_get_image_data(image.get()), area);
     frame.age = steady_clock::now() - taken;
     return std::optional<CapturedFrame>(std::move(frame));
   }
 
   Connection connection_;
-  Rect rect_;
+  std::string device_;
+  std::uint16_t width_;
+  std::uint16_t height_;
   std::unique_ptr<SharedSegment> segment_;
 };
 
@@ -274,14 +298,15 @@ Result<std::unique_ptr<CaptureStream>> create_window_capture(Connection connecti
       std::make_unique<WindowCapture>(std::move(connection), window, geometry->width, geometry->height));
 }
 
-Result<std::unique_ptr<CaptureStream>> create_monitor_capture(Connection connection, const Rect& rect) {
+Result<std::unique_ptr<CaptureStream>> create_monitor_capture(Connection connection, const MonitorRecord& monitor) {
+  const Rect& rect = monitor.rect;
   if (rect.width() <= 0 || rect.height() <= 0 || rect.width() > 65535 || rect.height() > 65535) {
     return make_error(with(kSizeText, fmt::format("unusable monitor size {}x{}", rect.width(), rect.height())));
   }
   if (auto layout = check_pixel_layout(connection.get(), connection.screen().root_depth); !layout) {
     return make_error(with(kPoolText, layout.error()));
   }
-  return std::unique_ptr<CaptureStream>(std::make_unique<MonitorCapture>(std::move(connection), rect));
+  return std::unique_ptr<CaptureStream>(std::make_unique<MonitorCapture>(std::move(connection), monitor));
 }
 
 }  // namespace
@@ -290,7 +315,7 @@ Result<std::unique_ptr<CaptureStream>> create_x11_capture(const ResolvedTarget& 
   auto connection = Connection::open();
   if (!connection) return make_error(with(kEntryText, connection.error()));
   if (target.kind == ResolvedTarget::Kind::window) return create_window_capture(std::move(*connection), target.window);
-  return create_monitor_capture(std::move(*connection), target.monitor.rect);
+  return create_monitor_capture(std::move(*connection), target.monitor);
 }
 
 }  // namespace ostrel::capture::x11

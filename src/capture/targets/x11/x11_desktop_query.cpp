@@ -92,11 +92,15 @@ X11DesktopQuery::X11DesktopQuery(std::optional<Connection> connection) : connect
 }
 
 std::vector<MonitorRecord> X11DesktopQuery::monitors() {
+  if (!connection_) return {};
+  return list_monitors(*connection_);
+}
+
+std::vector<MonitorRecord> list_monitors(const Connection& connection) {
   std::vector<MonitorRecord> out;
-  if (!connection_) return out;
-  xcb_connection_t* c = connection_->get();
+  xcb_connection_t* c = connection.get();
   XcbPtr<xcb_randr_get_monitors_reply_t> reply(
-      xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection_->root(), 1), nullptr));
+      xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection.root(), 1), nullptr));
   if (!reply) return out;
   std::vector<xcb_get_atom_name_cookie_t> names;
   std::vector<MonitorRecord> pending;
@@ -112,7 +116,15 @@ std::vector<MonitorRecord> X11DesktopQuery::monitors() {
         std::string_view(xcb_get_atom_name_name(name.get()), static_cast<size_t>(xcb_get_atom_name_name_length(name.get()))));
     out.push_back(std::move(pending[i]));
   }
+  mark_origin_primary(out);
   return out;
+}
+
+void mark_origin_primary(std::vector<MonitorRecord>& monitors) {
+  if (std::any_of(monitors.begin(), monitors.end(), [](const MonitorRecord& m) { return m.primary; })) return;
+  auto origin = std::find_if(monitors.begin(), monitors.end(),
+                             [](const MonitorRecord& m) { return m.rect.left == 0 && m.rect.top == 0; });
+  if (origin != monitors.end()) origin->primary = true;
 }
 
 std::vector<WindowRecord> X11DesktopQuery::windows() {

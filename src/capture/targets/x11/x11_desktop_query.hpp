@@ -31,6 +31,14 @@ class X11DesktopQuery final : public DesktopQuery {
   bool res_available_ = false;
 };
 
+// The monitors RandR reports, in its order.
+std::vector<MonitorRecord> list_monitors(const Connection& connection);
+
+// An X server may mark no output primary (Xvfb never does; some desktops leave it to the user).
+// Every other desktop has one primary monitor, the one at the origin of the screen, so that one
+// is marked when the server marks none.
+void mark_origin_primary(std::vector<MonitorRecord>& monitors);
+
 // The file name of a process's executable, empty when it cannot be read.
 std::string executable_name(std::uint32_t pid);
 
