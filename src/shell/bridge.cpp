@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QWebEnginePage>
 
+#include "common/strict_json.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_messages.hpp"
 #include "shell/main_thread_guard.hpp"
@@ -41,11 +42,19 @@ void Bridge::invoke(const QString& name, const QString& args_json, int call_id) 
     }
     Json args = Json::object();
     if (!args_json.isEmpty()) {
-      args = Json::parse(args_json.toStdString(), nullptr, false);
-      if (args.is_discarded() || !args.is_object()) {
+      // Each UTF-16 unit takes at least one byte: longer text is refused before it is converted.
+      auto parsed = static_cast<std::size_t>(args_json.size()) > kMaxJsonBytes
+                        ? Result<Json>(make_error("longer than " + std::to_string(kMaxJsonBytes) + " bytes"))
+                        : parse_strict_json(args_json.toStdString());
+      if (!parsed) {
+        reply.reject("invalid args for command " + command + ": " + parsed.error());
+        return;
+      }
+      if (!parsed->is_object()) {
         reply.reject("invalid args for command " + command + ": expected a JSON object");
         return;
       }
+      args = std::move(*parsed);
     }
     route(command, args, reply);
   });
