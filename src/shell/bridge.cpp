@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QWebEnginePage>
 
-#include "common/strict_json.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_messages.hpp"
 #include "shell/main_thread_guard.hpp"
@@ -40,23 +39,12 @@ void Bridge::invoke(const QString& name, const QString& args_json, int call_id) 
       reply.reject("command " + command + " is not allowed from this origin");
       return;
     }
-    Json args = Json::object();
-    if (!args_json.isEmpty()) {
-      // Each UTF-16 unit takes at least one byte: longer text is refused before it is converted.
-      auto parsed = static_cast<std::size_t>(args_json.size()) > kMaxJsonBytes
-                        ? Result<Json>(make_error("longer than " + std::to_string(kMaxJsonBytes) + " bytes"))
-                        : parse_strict_json(args_json.toStdString());
-      if (!parsed) {
-        reply.reject("invalid args for command " + command + ": " + parsed.error());
-        return;
-      }
-      if (!parsed->is_object()) {
-        reply.reject("invalid args for command " + command + ": expected a JSON object");
-        return;
-      }
-      args = std::move(*parsed);
+    auto args = read_command_args(command, args_json.toStdString());
+    if (!args) {
+      reply.reject(args.error());
+      return;
     }
-    route(command, args, reply);
+    route(command, *args, reply);
   });
 }
 
