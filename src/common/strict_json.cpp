@@ -1,41 +1,132 @@
 #include "common/strict_json.hpp"
 
-#include <set>
+#include <fmt/format.h>
+
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ostrel {
+namespace {
 
-Result<Json> parse_strict_json(std::string_view text) {
-  // The parser skips a byte-order mark silently; our files must not carry one.
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-    return make_error("byte-order mark");
-  }
-  std::vector<std::set<std::string>> keys_per_object;
-  bool duplicate = false;
-  auto callback = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        keys_per_object.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!keys_per_object.empty()) keys_per_object.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!keys_per_object.empty() && !keys_per_object.back().insert(parsed.get<std::string>()).second) {
-          duplicate = true;
-        }
-        break;
-      default:
-        break;
+enum class Repeats { refuse, keep };
+
+// Builds the value itself instead of letting the library do it: the library's ordered object
+// looks each key up linearly (quadratic in the key count) and copies whole members as it grows
+// (recursion as deep as the input). Here members are appended, repeats are found with a hash set,
+// and nesting stops at kMaxJsonDepth.
+class BoundedBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit BoundedBuilder(Repeats repeats) : repeats_(repeats) {}
+
+  bool null() { return put(Json(nullptr)) != nullptr; }
+  bool boolean(bool v) { return put(Json(v)) != nullptr; }
+  bool number_integer(number_integer_t v) { return put(Json(v)) != nullptr; }
+  bool number_unsigned(number_unsigned_t v) { return put(Json(v)) != nullptr; }
+  bool number_float(number_float_t v, const string_t& /*text*/) { return put(Json(v)) != nullptr; }
+  bool string(string_t& v) { return put(Json(std::move(v))) != nullptr; }
+  bool binary(binary_t& v) { return put(Json::binary(std::move(v))) != nullptr; }
+
+  bool start_object(std::size_t /*size*/) { return open(Json::object()); }
+  bool start_array(std::size_t /*size*/) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(string_t& k) {
+    Frame& frame = stack_.back();
+    if (!frame.keys.insert(k).second && repeats_ == Repeats::refuse) {
+      return fail(fmt::format("duplicate key \"{}\"", k));
     }
+    key_ = std::move(k);
     return true;
+  }
+
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/, const nlohmann::detail::exception& e) {
+    return fail(e.what());
+  }
+
+  Json take() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    Json* value;
+    std::unordered_set<std::string> keys;
   };
-  Json value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return make_error("malformed JSON");
-  if (duplicate) return make_error("duplicate key");
-  return value;
+
+  bool fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    return false;
+  }
+
+  Json* put(Json&& v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json& parent = *stack_.back().value;
+    if (parent.is_array()) {
+      auto& items = parent.get_ref<Json::array_t&>();
+      items.push_back(std::move(v));
+      return &items.back();
+    }
+    // Appended without the ordered object's own lookup; repeats were dealt with in key().
+    auto& members = static_cast<Json::object_t::Container&>(parent.get_ref<Json::object_t&>());
+    members.emplace_back(std::move(key_), std::move(v));
+    return &members.back().second;
+  }
+
+  bool open(Json&& container) {
+    if (stack_.size() >= kMaxJsonDepth) return fail(fmt::format("nested deeper than {} levels", kMaxJsonDepth));
+    Json* placed = put(std::move(container));
+    stack_.push_back(Frame{placed, {}});
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Repeats repeats_;
+  Json root_;
+  std::vector<Frame> stack_;
+  std::string key_;
+  std::string error_;
+};
+
+Result<Json> parse_bounded(std::string_view text, Repeats repeats) {
+  if (text.size() > kMaxJsonBytes) return make_error(fmt::format("longer than {} bytes", kMaxJsonBytes));
+  // The library would skip a byte-order mark silently and stop at a NUL byte as if the text ended.
+  if (text.starts_with("\xEF\xBB\xBF")) return make_error("byte-order mark");
+  if (text.find('\0') != std::string_view::npos) return make_error("NUL byte");
+  BoundedBuilder builder(repeats);
+  const bool read = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
+                                    /*strict=*/true);
+  if (!read) return make_error(builder.error().empty() ? "malformed JSON" : builder.error());
+  return builder.take();
+}
+
+}  // namespace
+
+Result<Json> parse_strict_json(std::string_view text) { return parse_bounded(text, Repeats::refuse); }
+
+Result<Json> parse_json_keeping_repeats(std::string_view text) { return parse_bounded(text, Repeats::keep); }
+
+Result<const Json*> unique_member(const Json& object, std::string_view key) {
+  const Json* found = nullptr;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it.key() != key) continue;
+    if (found != nullptr) return make_error(fmt::format("duplicate field `{}`", key));
+    found = &it.value();
+  }
+  return found;
 }
 
 std::string dump_json(const Json& value) {

@@ -1,6 +1,9 @@
 #pragma once
-// Strict JSON reading for the host's own files: exactly one value, surrounded by JSON whitespace
-// only (a byte-order mark makes the text unreadable), and no object with a repeated key.
+// Bounded, strict JSON reading for everything the host reads from outside (its own files, the
+// page's command arguments, the hand-over socket, update manifests): exactly one value,
+// surrounded by JSON whitespace only (a byte-order mark or a NUL byte makes the text unreadable),
+// at most kMaxJsonBytes long and kMaxJsonDepth levels deep. Reading takes time linear in the
+// text's length, however many keys an object holds.
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -10,7 +13,18 @@ namespace ostrel {
 
 using Json = nlohmann::ordered_json;
 
+inline constexpr std::size_t kMaxJsonBytes = 1u << 20;
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// A repeated key anywhere makes the text unreadable.
 Result<Json> parse_strict_json(std::string_view text);
+
+// Every member is kept, a repeated key included, so that a file reader can refuse repeats of the
+// keys it reads (see unique_member) and ignore the rest.
+Result<Json> parse_json_keeping_repeats(std::string_view text);
+
+// The member with that key: nullptr when absent, an error when the key occurs more than once.
+Result<const Json*> unique_member(const Json& object, std::string_view key);
 
 // Two-space indented text; non-ASCII written unescaped.
 std::string dump_json(const Json& value);

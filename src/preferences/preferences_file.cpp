@@ -1,97 +1,39 @@
 #include "preferences/preferences_file.hpp"
 
-#include <array>
-#include <set>
-#include <vector>
+#include "common/strict_json.hpp"
 
 namespace ostrel {
 namespace {
 
-constexpr std::array<std::string_view, 5> kKeys = {"language", "overlay", "controlsCollapsed", "micNoticeAccepted",
-                                                   "micNotice"};
-constexpr std::array<std::string_view, 2> kNoticeKeys = {"version", "acceptedAt"};
-
-template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& keys, const std::string& key) {
-  for (auto k : keys) {
-    if (k == key) return true;
-  }
-  return false;
-}
-
-bool starts_with_bom(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
-
-// A repeated key matters only for our own keys: the five at the top and the two inside micNotice.
-// Keys we ignore may repeat, as may keys inside values we ignore.
-class DuplicateKeyWatch {
- public:
-  bool found() const { return found_; }
-
-  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        frames_.push_back({true, {}, {}});
-        break;
-      case Json::parse_event_t::array_start:
-        frames_.push_back({false, {}, {}});
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        on_key(parsed.get<std::string>());
-        break;
-      default:
-        break;
-    }
-    return true;
-  }
-
- private:
-  struct Frame {
-    bool object;
-    std::string last_key;
-    std::set<std::string> own_keys_seen;
-  };
-
-  void on_key(std::string key) {
-    if (frames_.empty()) return;
-    Frame& frame = frames_.back();
-    const bool top = frames_.size() == 1 && contains(kKeys, key);
-    const bool notice = frames_.size() == 2 && frames_[0].object && frames_[0].last_key == "micNotice" &&
-                        contains(kNoticeKeys, key);
-    if ((top || notice) && !frame.own_keys_seen.insert(key).second) found_ = true;
-    frame.last_key = std::move(key);
-  }
-
-  std::vector<Frame> frames_;
-  bool found_ = false;
-};
-
-// Reads one optional field into out (null or missing: absent). False when the type is wrong.
+// Reads one optional field into out (null or missing: absent). False when the type is wrong or the
+// key repeats: a repeat matters only for our own keys, the five at the top and the two inside
+// micNotice; keys we ignore may repeat, as may keys inside values we ignore.
 template <class T>
 bool read_field(const Json& object, const char* key, std::optional<T>& out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return true;
+  auto member = unique_member(object, key);
+  if (!member) return false;
+  const Json* value = *member;
+  if (value == nullptr || value->is_null()) return true;
   if constexpr (std::is_same_v<T, bool>) {
-    if (!it->is_boolean()) return false;
+    if (!value->is_boolean()) return false;
   } else {
-    if (!it->is_string()) return false;
+    if (!value->is_string()) return false;
   }
-  out = it->get<T>();
+  out = value->get<T>();
   return true;
 }
 
 bool read_notice(const Json& object, std::optional<MicNoticeAcceptance>& out) {
-  auto it = object.find("micNotice");
-  if (it == object.end() || it->is_null()) return true;
-  if (!it->is_object()) return false;
-  auto version = it->find("version");
-  auto accepted_at = it->find("acceptedAt");
-  if (version == it->end() || !version->is_string()) return false;
-  if (accepted_at == it->end() || !accepted_at->is_string()) return false;
-  out = MicNoticeAcceptance{version->get<std::string>(), accepted_at->get<std::string>()};
+  auto member = unique_member(object, "micNotice");
+  if (!member) return false;
+  const Json* notice = *member;
+  if (notice == nullptr || notice->is_null()) return true;
+  if (!notice->is_object()) return false;
+  std::optional<std::string> version;
+  std::optional<std::string> accepted_at;
+  if (!read_field(*notice, "version", version) || !read_field(*notice, "acceptedAt", accepted_at)) return false;
+  if (!version || !accepted_at) return false;
+  out = MicNoticeAcceptance{std::move(*version), std::move(*accepted_at)};
   return true;
 }
 
@@ -107,11 +49,9 @@ std::string json_bool(const std::optional<bool>& value) {
 }  // namespace
 
 std::optional<Preferences> parse_preferences(std::string_view text) {
-  // The JSON reader would skip a byte-order mark silently.
-  if (starts_with_bom(text)) return std::nullopt;
-  DuplicateKeyWatch watch;
-  Json value = Json::parse(text.begin(), text.end(), std::ref(watch), /*allow_exceptions=*/false);
-  if (value.is_discarded() || !value.is_object() || watch.found()) return std::nullopt;
+  auto parsed = parse_json_keeping_repeats(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json& value = *parsed;
 
   Preferences prefs;
   const bool readable = read_field(value, "language", prefs.language) && read_field(value, "overlay", prefs.overlay) &&

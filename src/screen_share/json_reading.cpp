@@ -34,14 +34,4 @@ std::string invalid_type(const Json& value, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", describe(value), expected);
 }
 
-Result<const Json*> unique_member(const Json& object, std::string_view key) {
-  const Json* found = nullptr;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (it.key() != key) continue;
-    if (found != nullptr) return make_error(fmt::format("duplicate field `{}`", key));
-    found = &it.value();
-  }
-  return found;
-}
-
 }  // namespace ostrel::screen_share::json_reading

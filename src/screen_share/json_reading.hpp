@@ -11,7 +11,4 @@ namespace ostrel::screen_share::json_reading {
 // "invalid type: <what the value is>, expected <expected>"
 std::string invalid_type(const Json& value, std::string_view expected);
 
-// The member with that key: nullptr when absent, an error when the key occurs more than once.
-Result<const Json*> unique_member(const Json& object, std::string_view key);
-
 }  // namespace ostrel::screen_share::json_reading

@@ -5,6 +5,7 @@
 #include "capture/backend/x11/x11_capture_platform.hpp"
 #include "common/app_paths.hpp"
 #include "common/file_io.hpp"
+#include "common/settings_file.hpp"
 
 namespace ostrel::screen_share {
 
@@ -61,11 +62,9 @@ void ScreenShareState::stop_capture() {
 
 std::shared_ptr<ScreenShareState> load_screen_share_state_from(const std::filesystem::path& config_dir,
                                                                capture::WorkerServices services) {
-  std::error_code ignored;
-  std::filesystem::create_directories(config_dir, ignored);
   auto path = config_dir / kSettingsFileName;
   Settings settings;
-  if (auto text = read_file(path)) {
+  if (auto text = read_settings_file(path)) {
     if (auto read = read_settings(*text)) settings = std::move(*read);
   }
   return std::make_shared<ScreenShareState>(std::move(path), std::move(settings), std::move(services));

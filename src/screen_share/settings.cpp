@@ -27,14 +27,14 @@ Result<std::optional<TargetRef>> read_optional_target(const Json* value) {
 Result<Settings> read_object(const Json& object) {
   Settings out;
   for (std::string_view field : {"enabled", "declined"}) {
-    auto member = json_reading::unique_member(object, field);
+    auto member = unique_member(object, field);
     if (!member) return make_error(member.error());
     if (*member == nullptr) return make_error(fmt::format("missing field `{}` in {}", field, kStruct));
     auto flag = read_flag(**member, field);
     if (!flag) return make_error(flag.error());
     (field == "enabled" ? out.enabled : out.declined) = *flag;
   }
-  auto member = json_reading::unique_member(object, "target");
+  auto member = unique_member(object, "target");
   if (!member) return make_error(member.error());
   auto target = read_optional_target(*member);
   if (!target) return make_error(target.error());
@@ -68,7 +68,7 @@ Result<std::string> settings_file_text(const Settings& settings) {
 }
 
 Result<Settings> read_settings(std::string_view text) {
-  auto parsed = parse_strict_json(text);
+  auto parsed = parse_json_keeping_repeats(text);
   if (!parsed) return make_error(parsed.error());
   if (parsed->is_object()) return read_object(*parsed);
   if (parsed->is_array()) return read_array(*parsed);

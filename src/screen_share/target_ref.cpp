@@ -41,7 +41,7 @@ TargetRef build(const VariantShape& shape, std::array<std::string, 3>& values) {
 }
 
 Result<TargetRef> read_object(const Json& object) {
-  auto kind = json_reading::unique_member(object, "kind");
+  auto kind = unique_member(object, "kind");
   if (!kind) return make_error(kind.error());
   if (*kind == nullptr) return make_error("missing field `kind`");
   auto shape = shape_of(**kind);
@@ -50,7 +50,7 @@ Result<TargetRef> read_object(const Json& object) {
   std::array<std::string, 3> values;
   for (size_t i = 0; i < (*shape)->fields.size(); ++i) {
     const auto field = (*shape)->fields[i];
-    auto member = json_reading::unique_member(object, field);
+    auto member = unique_member(object, field);
     if (!member) return make_error(member.error());
     if (*member == nullptr) return make_error(fmt::format("missing field `{}` in {}", field, (*shape)->struct_name));
     if (!(*member)->is_string()) {

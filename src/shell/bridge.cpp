@@ -39,15 +39,12 @@ void Bridge::invoke(const QString& name, const QString& args_json, int call_id) 
       reply.reject("command " + command + " is not allowed from this origin");
       return;
     }
-    Json args = Json::object();
-    if (!args_json.isEmpty()) {
-      args = Json::parse(args_json.toStdString(), nullptr, false);
-      if (args.is_discarded() || !args.is_object()) {
-        reply.reject("invalid args for command " + command + ": expected a JSON object");
-        return;
-      }
+    auto args = read_command_args(command, args_json.toStdString());
+    if (!args) {
+      reply.reject(args.error());
+      return;
     }
-    route(command, args, reply);
+    route(command, *args, reply);
   });
 }
 

@@ -1,5 +1,7 @@
 #include "shell/bridge_messages.hpp"
 
+#include <fmt/format.h>
+
 namespace ostrel::shell {
 namespace {
 
@@ -40,6 +42,14 @@ std::string event_message(std::string_view name, const Json& payload) {
   m["event"] = std::string(name);
   m["payload"] = payload;
   return wire(m);
+}
+
+Result<Json> read_command_args(std::string_view command, std::string_view text) {
+  if (text.empty()) return Json::object();
+  auto parsed = parse_strict_json(text);
+  if (!parsed) return make_error(fmt::format("invalid args for command {}: {}", command, parsed.error()));
+  if (!parsed->is_object()) return make_error(fmt::format("invalid args for command {}: expected a JSON object", command));
+  return std::move(*parsed);
 }
 
 std::string base64_encode(const std::vector<std::uint8_t>& bytes) {

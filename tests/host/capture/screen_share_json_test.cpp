@@ -4,6 +4,7 @@
 #include "screen_share/payloads.hpp"
 #include "screen_share/settings.hpp"
 #include "screen_share/target_ref.hpp"
+#include "support/hostile_json.hpp"
 
 namespace ostrel::screen_share {
 namespace {
@@ -96,6 +97,12 @@ TEST(SettingsFile, ReadingRules) {
       {R"({"enabled":true,"declined":false,"target":{"kind":"screen"}})", std::nullopt},
       {R"({"enabled":true,"declined":false,"target":5})", std::nullopt},
       {R"({"enabled":true,"enabled":true,"declined":false})", std::nullopt},
+      {R"({"enabled":true,"declined":false,"target":null,"target":null})", std::nullopt},
+      {R"({"x":1,"enabled":true,"x":2,"declined":false})", Settings{true, std::nullopt, false}},
+      {R"({"enabled":true,"declined":false,"target":{"kind":"window","exe":"a","class":"c","title":"t","x":1,"x":2}})",
+       Settings{true, window, false}},
+      {R"({"enabled":true,"declined":false,"target":{"kind":"window","exe":"a","class":"c","title":"t","title":"t"}})",
+       std::nullopt},
       {"\xEF\xBB\xBF{\"enabled\":true,\"declined\":false}", std::nullopt},
       {R"({"enabled":true,"declined":false} x)", std::nullopt},
       {R"([true,null])", std::nullopt},
@@ -109,6 +116,24 @@ TEST(SettingsFile, ReadingRules) {
     ASSERT_EQ(read.ok(), c.expected.has_value()) << (read.ok() ? "" : read.error());
     if (c.expected) {
       EXPECT_EQ(*read, *c.expected);
+    }
+  }
+}
+
+TEST(SettingsFile, HostileTextsReadOrFailWithoutHarm) {
+  const std::string members = R"("enabled":true,"declined":false)";
+  const std::pair<std::string, bool> cases[] = {
+      {test::deep_member_then(members), false},
+      {test::many_keys_then(members), true},
+      {test::nul_then_garbage(members), false},
+      {test::repeated_ignored_key_then(members), true},
+  };
+  for (const auto& [text, readable] : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    auto read = read_settings(text);
+    ASSERT_EQ(read.ok(), readable);
+    if (readable) {
+      EXPECT_EQ(*read, (Settings{true, std::nullopt, false}));
     }
   }
 }

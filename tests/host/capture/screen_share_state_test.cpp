@@ -32,7 +32,7 @@ struct StateFixture : testing::Test {
   std::shared_ptr<ScreenShareState> load(const fs::path& folder) {
     return load_screen_share_state_from(folder, test::fake_services(platform, clock, &seq));
   }
-  std::string file_text() { return *read_file(dir.path / "screen_share.json"); }
+  std::string file_text() { return read_regular_file(dir.path / "screen_share.json", 1 << 20).text; }
 };
 
 TEST_F(StateFixture, DefaultsThenEveryChangeRewritesTheFileAndSurvivesARestart) {
@@ -72,7 +72,7 @@ TEST_F(StateFixture, SaveReplacesTheFileInsteadOfTruncatingIt) {
   // A second name for the old file: a write in place would change what it shows.
   fs::create_hard_link(dir.path / "screen_share.json", dir.path / "old");
   ASSERT_TRUE(state->save_enabled(false).ok());
-  EXPECT_EQ(*read_file(dir.path / "old"), "{\n  \"enabled\": true,\n  \"target\": null,\n  \"declined\": false\n}");
+  EXPECT_EQ(read_regular_file(dir.path / "old", 1 << 20).text, "{\n  \"enabled\": true,\n  \"target\": null,\n  \"declined\": false\n}");
   EXPECT_NE(file_text().find("\"enabled\": false"), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);  // no temporary left
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_json.hpp"
+
 namespace ostrel {
 namespace {
 
@@ -24,6 +26,41 @@ TEST(StrictJson, RefusesWhatLenientParsersAccept) {
   for (const auto& c : cases) {
     EXPECT_EQ(parse_strict_json(c.text).ok(), c.readable) << c.text;
   }
+}
+
+TEST(StrictJson, HostileInputsAreBoundedAndReadLinearly) {
+  const std::string member = R"("a":1)";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool strict;   // parse_strict_json reads it
+    bool keeping;  // parse_json_keeping_repeats reads it
+  };
+  const Case cases[] = {
+      {"deep nesting, then a key", test::deep_member_then(member), false, false},
+      {"nesting at the limit", std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), true, true},
+      {"one level past the limit", std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'), false,
+       false},
+      {"100,000 keys", test::many_keys_then(member), true, true},
+      {"NUL, then garbage", test::nul_then_garbage(member), false, false},
+      {"a repeated key", test::repeated_ignored_key_then(member), false, true},
+      {"longer than the limit", "\"" + std::string(kMaxJsonBytes, 'a') + "\"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_strict_json(c.text).ok(), c.strict);
+    EXPECT_EQ(parse_json_keeping_repeats(c.text).ok(), c.keeping);
+  }
+}
+
+TEST(StrictJson, KeptRepeatsAreFoundByUniqueMember) {
+  auto parsed = parse_json_keeping_repeats(R"({"x":1,"a":true,"x":2})");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_FALSE(unique_member(*parsed, "x").ok());
+  auto a = unique_member(*parsed, "a");
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(**a, true);
+  EXPECT_EQ(*unique_member(*parsed, "b"), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_json.hpp"
+
 namespace ostrel {
 namespace {
 
@@ -107,6 +109,24 @@ TEST(PreferencesFileTest, UnreadableForms) {
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(parse_preferences(text).has_value());
+  }
+}
+
+TEST(PreferencesFileTest, HostileTextsReadOrFailWithoutHarm) {
+  const std::string language = R"("language":"ja")";
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {test::deep_member_then(language), std::nullopt},
+      {test::many_keys_then(language), "ja"},
+      {test::nul_then_garbage(language), std::nullopt},
+      {test::repeated_ignored_key_then(language), "ja"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    auto prefs = parse_preferences(text);
+    EXPECT_EQ(prefs.has_value(), expected.has_value());
+    if (prefs && expected) {
+      EXPECT_EQ(prefs->language, expected);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_json.hpp"
+
 namespace ostrel::shell {
 namespace {
 
@@ -52,6 +54,28 @@ TEST(HandoverTest, RefusesOversizedAndUnreadableFrames) {
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(take_handover(c.buffer).ok());
+  }
+}
+
+TEST(HandoverTest, HostileFramesAreRefusedOrReadWithoutHarm) {
+  const std::string members = R"("cwd":"/","args":["ostrel"])";
+  const std::pair<std::string, bool> cases[] = {
+      {test::deep_member_then(members), false},
+      {test::many_keys_then(members), true},
+      {test::nul_then_garbage(members), false},
+      {test::repeated_ignored_key_then(members), false},
+  };
+  for (const auto& [body, readable] : cases) {
+    SCOPED_TRACE(body.substr(0, 40));
+    const auto n = static_cast<std::uint32_t>(body.size());
+    std::string buffer{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                       static_cast<char>(n)};
+    buffer += body;
+    auto taken = take_handover(buffer);
+    EXPECT_EQ(taken.ok(), readable);
+    if (taken.ok()) {
+      EXPECT_EQ(taken->value().args, std::vector<std::string>{"ostrel"});
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_json.hpp"
+
 #include "update/update_url.hpp"
 
 namespace ostrel::update {
@@ -70,6 +72,20 @@ TEST(Manifest, PackageAddressMustBeHttpsOrThisMachine) {
   for (const char* url : {"https://updates.example/x", "HTTPS://updates.example/x", "http://127.0.0.1:8123/x",
                           "http://localhost/x", "http://[::1]:9/x"}) {
     EXPECT_TRUE(check_update_url(url)) << url;
+  }
+}
+
+TEST(Manifest, HostileManifestsAreRefusedOrReadWithoutHarm) {
+  const std::string members = R"("version":"1.0.0","platforms":{})";
+  const std::pair<std::string, bool> cases[] = {
+      {test::deep_member_then(members), false},
+      {test::many_keys_then(members), true},
+      {test::nul_then_garbage(members), false},
+      {test::repeated_ignored_key_then(members), false},
+  };
+  for (const auto& [text, readable] : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    EXPECT_EQ(parse_manifest(text).ok(), readable);
   }
 }
 
