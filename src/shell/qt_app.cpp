@@ -119,6 +119,9 @@ void QtApp::create_main_window() {
   });
   page_ = new WebPage(profile_, nullptr);
   page_->setBackgroundColor(wc.transparent ? Qt::transparent : Qt::white);
+  // The page is our own: the agent's voice (and the mouth that follows it) must play after a
+  // session restored at start-up, when the user has not clicked anything yet.
+  page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   page_->set_permission_policy(grant_feature);
   page_->set_open_external([this](const QUrl& url) {
     if (!plugins_.get<OpenerPlugin>()) return;  // without the opener, such addresses are just refused

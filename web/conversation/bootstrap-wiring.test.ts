@@ -39,6 +39,7 @@ describe('conversation in the page', () => {
     expect(first.requestSession).toHaveBeenCalledWith(new URL('https://api.test'), 'access-1', {
       idempotencyKey: expect.stringMatching(/^[0-9a-f-]{36}$/),
       clientVersion: 'dev',
+      signal: expect.any(AbortSignal),
     });
     expect(first.store.getState().micButtonDisabled).toBe(true);
 

@@ -125,6 +125,7 @@ describe('joining', () => {
     expect(t.phases).toEqual(['entering', 'inSession']);
     t.lifecycle.notifyEvent({ type: 'session_end', reason: 'IDLE' });
     t.lifecycle.start();
+    await settle(); // the new start joins once the ended one has left
     expect(t.port.keys).toEqual(['key-1', 'key-2']);
   });
 });

@@ -68,6 +68,12 @@ export class ConversationLifecycle {
   private generation_ = 0;
   private agentSeen_ = false;
   private timer_: TimerHandle | null = null;
+  /** The running timer is the grace started at the join, for an agent seen during it but gone by its end. */
+  private joinGrace_ = false;
+  /** Aborts the session request of the start in flight; a stop, an end or a newer start fires it. */
+  private abort_: AbortController | null = null;
+  /** Settles when every leave asked for so far has completed, whatever its outcome; null when none runs. */
+  private leaving_: Promise<void> | null = null;
   private onChange_: ((phase: ConversationPhase) => void) | null = null;
   private onQuotaWarning_: ((remaining: number) => void) | null = null;
 
@@ -97,14 +103,24 @@ export class ConversationLifecycle {
     if (isInRoom(this.phase_)) return;
     this.generation_ += 1;
     const generation = this.generation_;
+    this.abortStart_();
+    const abort = new AbortController();
+    this.abort_ = abort;
     this.agentSeen_ = false;
     this.setPhase_({ kind: 'entering' });
-    let joined: Promise<void>;
-    try {
-      joined = this.room_.connect(this.newKey_());
-    } catch (error) {
-      joined = Promise.reject(error);
-    }
+    const key = this.newKey_();
+    const connect = (): Promise<void> => {
+      if (generation !== this.generation_) return Promise.reject(abort.signal.reason);
+      try {
+        return this.room_.connect(key, abort.signal);
+      } catch (error) {
+        return Promise.reject(error);
+      }
+    };
+    // The room is one for the whole page, and a connect while it is joined or joining does
+    // nothing: a join still being left would swallow this one. So this start joins once that
+    // leave is over, and not at all once a stop or a newer start came meanwhile.
+    const joined = this.leaving_ === null ? connect() : this.leaving_.then(connect);
     joined.then(
       () => this.onConnected_(generation),
       (error: unknown) => {
@@ -117,13 +133,19 @@ export class ConversationLifecycle {
 
   async stop(): Promise<void> {
     this.generation_ += 1;
+    this.abortStart_();
     this.clearTimerNow_();
     const wasInRoom = isInRoom(this.phase_);
     this.setPhase_({ kind: 'idle' });
-    if (wasInRoom) await this.room_.disconnect();
+    if (wasInRoom) await this.leave_();
   }
 
   notifyAgentJoined(): void {
+    if (this.phase_.kind === 'inSession' && this.joinGrace_) {
+      // The agent that was seen during the join is back: the conversation goes on.
+      this.clearTimerNow_();
+      return;
+    }
     if (this.phase_.kind !== 'entering') return;
     this.agentSeen_ = true;
     // A running timer while entering is the agent wait: the room is joined already.
@@ -175,8 +197,11 @@ export class ConversationLifecycle {
     if (this.agentSeen_ || present) {
       this.setPhase_({ kind: 'inSession' });
       // The agent came and went during the join: treat it as a leave in session, so the
-      // conversation cannot rest on "ready" with nobody there.
-      if (!present) this.startGrace_();
+      // conversation cannot rest on "ready" with nobody there; an agent that joins ends the grace.
+      if (!present) {
+        this.startGrace_();
+        this.joinGrace_ = true;
+      }
       return;
     }
     this.startTimer_(this.agentWaitMs_, () => this.end_({ reason: 'agentNoShow' }));
@@ -191,6 +216,7 @@ export class ConversationLifecycle {
     const generation = this.generation_;
     this.timer_ = this.setTimer_(() => {
       this.timer_ = null;
+      this.joinGrace_ = false;
       if (generation === this.generation_) action();
     }, ms);
   }
@@ -198,17 +224,44 @@ export class ConversationLifecycle {
   private clearTimerNow_(): void {
     if (this.timer_ !== null) this.clearTimer_(this.timer_);
     this.timer_ = null;
+    this.joinGrace_ = false;
+  }
+
+  private abortStart_(): void {
+    this.abort_?.abort();
+    this.abort_ = null;
   }
 
   private end_(end: ConversationEnd): void {
     this.generation_ += 1;
+    this.abortStart_();
     this.clearTimerNow_();
     this.setPhase_({ kind: 'ended', end });
     this.leaveQuietly_();
   }
 
   private leaveQuietly_(): void {
-    this.room_.disconnect().catch((error: unknown) => this.log_('退室に失敗しました', error));
+    this.leave_().catch((error: unknown) => this.log_('退室に失敗しました', error));
+  }
+
+  /** Leaves the room; the next start waits until this leave has completed. */
+  private leave_(): Promise<void> {
+    let left: Promise<void>;
+    try {
+      left = this.room_.disconnect();
+    } catch (error) {
+      left = Promise.reject(error);
+    }
+    const settled = left.then(
+      () => undefined,
+      () => undefined,
+    );
+    const all = this.leaving_ === null ? settled : this.leaving_.then(() => settled);
+    this.leaving_ = all;
+    void all.then(() => {
+      if (this.leaving_ === all) this.leaving_ = null;
+    });
+    return left;
   }
 
   private setPhase_(phase: ConversationPhase): void {

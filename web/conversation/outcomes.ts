@@ -47,7 +47,7 @@ export interface AccessTokenSource {
 }
 
 export interface RoomJoiner {
-  connect(accessToken: string, idempotencyKey: string): Promise<void>;
+  connect(accessToken: string, idempotencyKey: string, signal?: AbortSignal): Promise<void>;
 }
 
 function logFailure(failure: unknown): void {
@@ -58,16 +58,21 @@ function logFailure(failure: unknown): void {
  * Joins the room with a valid access token; a token the backend refuses is renewed once and the
  * join repeated under the same idempotency key.
  */
-export async function connectWithToken(auth: AccessTokenSource, room: RoomJoiner, idempotencyKey: string): Promise<void> {
+export async function connectWithToken(
+  auth: AccessTokenSource,
+  room: RoomJoiner,
+  idempotencyKey: string,
+  signal?: AbortSignal,
+): Promise<void> {
   const token = await auth.getValidAccessToken();
   if (token === null) throw new OstrelSessionError('unauthorized', NO_ACCESS_TOKEN_MESSAGE);
   try {
-    await room.connect(token, idempotencyKey);
+    await room.connect(token, idempotencyKey, signal);
   } catch (error) {
     if (!isSessionError(error) || error.failure !== 'unauthorized') throw error;
     const renewed = await auth.refreshAccessToken();
     if (renewed === null) throw error;
-    await room.connect(renewed, idempotencyKey);
+    await room.connect(renewed, idempotencyKey, signal);
   }
 }
 

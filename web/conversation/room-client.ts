@@ -20,6 +20,8 @@ export type DisconnectCause = 'roomDeleted' | 'other';
 export interface SendBytesOptions {
   mimeType: string;
   attributes: Record<string, string>;
+  /** Fired when the bytes are no longer wanted: the stream is then not opened, or closed unwritten. */
+  signal?: AbortSignal;
 }
 
 export interface RoomClientOptions {
@@ -64,12 +66,17 @@ export class RoomClient {
     this.setupRoomEvents_();
   }
 
-  async connect(accessToken: string, idempotencyKey: string): Promise<void> {
+  /** `signal` gives the join up: the session request is aborted, and the room never joined after it fired. */
+  async connect(accessToken: string, idempotencyKey: string, signal?: AbortSignal): Promise<void> {
     if (this.roomServer_ === null) throw new OstrelSessionError('notConfigured', NOT_CONFIGURED_MESSAGE);
     const grant = await this.requestSession_(this.roomServer_, accessToken, {
       idempotencyKey,
       clientVersion: this.clientVersion_,
+      ...(signal === undefined ? {} : { signal }),
     });
+    // A connect while joined does nothing: a grant that comes after its start was given up must
+    // not take the room that a newer start is about to join.
+    signal?.throwIfAborted();
     await this.room_.connect(grant.serverUrl, grant.participantToken);
   }
 
@@ -85,6 +92,8 @@ export class RoomClient {
   }
 
   async sendBytes(topic: string, bytes: Uint8Array, options: SendBytesOptions): Promise<void> {
+    const signal = options.signal;
+    signal?.throwIfAborted();
     const writer = await this.room_.localParticipant.streamBytes({
       topic,
       mimeType: options.mimeType,
@@ -92,6 +101,9 @@ export class RoomClient {
       totalSize: bytes.byteLength,
     });
     try {
+      // Given up while the stream opened: it closes with none of the bytes in it. A write under
+      // way cannot be recalled (the library's writer has no abort).
+      signal?.throwIfAborted();
       await writer.write(bytes);
     } catch (error) {
       // The stream is closed either way; the write's failure is the one worth reporting.

@@ -127,6 +127,31 @@ describe('createRoomSession retry schedule', () => {
     const result = await run([{ kind: 'slow', delayMs: 50, then: grant }], { attemptTimeoutMs: 2000 });
     expect(result.grant?.participantToken).toMatch(/^participant-token-/);
   });
+
+  it.each<[string, StandinAnswer, boolean]>([
+    ['while an attempt waits for its answer', { kind: 'silent' }, false],
+    ['while it waits to retry', busy, true],
+  ])('a request given up %s fails with the reason at once and is not tried again', async (_name, answer, retrying) => {
+    silenceConsole();
+    standin.script(answer);
+    const controller = new AbortController();
+    const reason = new Error('signed out');
+    let waiting = false;
+    const request = createRoomSession(new URL(standin.url), 'access-1', {
+      idempotencyKey: 'key-1',
+      signal: controller.signal,
+      // A retry wait that only the abort ends.
+      sleep: () => {
+        waiting = true;
+        return new Promise(() => {});
+      },
+    });
+    await vi.waitFor(() => expect([standin.requests.length, waiting]).toEqual([1, retrying]));
+    controller.abort(reason);
+    await expect(request).rejects.toBe(reason);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(standin.requests).toHaveLength(1);
+  });
 });
 
 describe('failed replies', () => {

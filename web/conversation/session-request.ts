@@ -23,6 +23,8 @@ export interface CreateRoomSessionOptions {
   retryDelaysMs?: readonly number[];
   replayWindowMs?: number;
   attemptTimeoutMs?: number;
+  /** Gives the request up: the attempt under way is aborted, no retry follows, and it fails with the signal's reason. */
+  signal?: AbortSignal;
   sleep?: (ms: number) => Promise<void>;
   now?: () => number;
 }
@@ -142,10 +144,13 @@ class AttemptTimedOut extends Error {
   }
 }
 
-/** One POST with its own time limit, covering the headers and the whole body. */
-async function sendAttempt(url: URL, init: RequestInit, timeoutMs: number): Promise<SessionReply> {
+/** One POST with its own time limit, covering the headers and the whole body; `given` aborts it too. */
+async function sendAttempt(url: URL, init: RequestInit, timeoutMs: number, given?: AbortSignal): Promise<SessionReply> {
+  given?.throwIfAborted();
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(new AttemptTimedOut(timeoutMs)), timeoutMs);
+  const passOn = () => controller.abort(given?.reason);
+  given?.addEventListener('abort', passOn, { once: true });
   try {
     const response = await fetch(url, { ...init, signal: controller.signal });
     let body = '';
@@ -160,6 +165,7 @@ async function sendAttempt(url: URL, init: RequestInit, timeoutMs: number): Prom
     throw controller.signal.aborted ? controller.signal.reason : error;
   } finally {
     clearTimeout(timer);
+    given?.removeEventListener('abort', passOn);
   }
 }
 
@@ -173,7 +179,23 @@ export async function createRoomSession(
   const retryDelaysMs = options.retryDelaysMs ?? RETRY_DELAYS_MS;
   const replayWindowMs = options.replayWindowMs ?? REPLAY_WINDOW_MS;
   const attemptTimeoutMs = options.attemptTimeoutMs ?? ATTEMPT_TIMEOUT_MS;
-  const sleep = options.sleep ?? defaultSleep;
+  const signal = options.signal;
+  const pause = options.sleep ?? defaultSleep;
+  // A wait between attempts ends early when the request is given up.
+  const sleep = async (ms: number): Promise<void> => {
+    if (signal === undefined) return pause(ms);
+    signal.throwIfAborted();
+    let onAbort: () => void = () => {};
+    const aborted = new Promise<never>((_, reject) => {
+      onAbort = () => reject(signal.reason);
+      signal.addEventListener('abort', onAbort, { once: true });
+    });
+    try {
+      await Promise.race([pause(ms), aborted]);
+    } finally {
+      signal.removeEventListener('abort', onAbort);
+    }
+  };
   const now = options.now ?? Date.now;
 
   const startedAt = now();
@@ -202,8 +224,9 @@ export async function createRoomSession(
   for (;;) {
     let reply: SessionReply;
     try {
-      reply = await sendAttempt(url, init, attemptTimeoutMs);
+      reply = await sendAttempt(url, init, attemptTimeoutMs, signal);
     } catch (cause) {
+      if (signal?.aborted === true) throw signal.reason;
       await retryOrThrow(new OstrelSessionError('unreachable', `ルームサーバーに接続できません (${String(cause)})`));
       continue;
     }

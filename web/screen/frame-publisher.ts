@@ -1,12 +1,14 @@
 // Sends one captured JPEG into the conversation's room, where the agent reads the screen topic.
+import type { SendBytesOptionsLike } from '../shell/contracts/conversation';
 
 /** The part of the room client the publisher needs. */
 export interface FrameRoom {
-  sendBytes(topic: string, bytes: Uint8Array, options: { mimeType: string; attributes: Record<string, string> }): Promise<void>;
+  sendBytes(topic: string, bytes: Uint8Array, options: SendBytesOptionsLike): Promise<void>;
 }
 
 export interface FramePublisher {
-  publish(bytes: Uint8Array, capturedAt: string): Promise<void>;
+  /** `signal` withdraws the frame: nothing is sent once it fired, short of a write already under way. */
+  publish(bytes: Uint8Array, capturedAt: string, signal?: AbortSignal): Promise<void>;
 }
 
 export class ScreenFramePublisher implements FramePublisher {
@@ -23,12 +25,13 @@ export class ScreenFramePublisher implements FramePublisher {
   }
 
   /** One byte stream per frame, sent whole and closed; the image is neither decoded nor changed. */
-  async publish(bytes: Uint8Array, capturedAt: string): Promise<void> {
+  async publish(bytes: Uint8Array, capturedAt: string, signal?: AbortSignal): Promise<void> {
     const max = ScreenFramePublisher.MAX_BYTES;
     if (bytes.byteLength > max) throw new Error(`上限 ${max} バイトを超えています (${bytes.byteLength})`);
     await this.room_.sendBytes(ScreenFramePublisher.TOPIC, bytes, {
       mimeType: ScreenFramePublisher.MIME_TYPE,
       attributes: { [ScreenFramePublisher.ATTR_CAPTURED_AT]: capturedAt },
+      ...(signal === undefined ? {} : { signal }),
     });
   }
 }

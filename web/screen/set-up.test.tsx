@@ -69,6 +69,7 @@ describe('setUpScreenShare', () => {
     expect(p.room.sendBytes).toHaveBeenCalledWith('ostrel.screen', expect.any(Uint8Array), {
       mimeType: 'image/jpeg',
       attributes: { capturedAt: '2026-12-13T10:00:04.000+09:00' },
+      signal: expect.any(AbortSignal),
     });
 
     await p.click('#ssOpen');

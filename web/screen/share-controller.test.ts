@@ -1,5 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { RoomClient } from '../conversation/room-client';
+import { FakeRoom } from '../conversation/testing/fake-room';
+import { ScreenFramePublisher, type FramePublisher } from './frame-publisher';
 import { BrowserScreenCapture } from './screen-capture';
 import { ScreenShareController } from './share-controller';
 import { EDITOR, FakeCapture, FakePublisher, MONITOR, settle } from './testing/fake-capture';
@@ -7,10 +10,11 @@ import { EDITOR, FakeCapture, FakePublisher, MONITOR, settle } from './testing/f
 beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
 });
 afterEach(() => vi.restoreAllMocks());
 
-async function controllerOver(capture: FakeCapture, publisher = new FakePublisher()) {
+async function controllerOver<P extends FramePublisher>(capture: FakeCapture, publisher: P) {
   const controller = new ScreenShareController(capture, publisher);
   const changes = vi.fn();
   controller.setOnChange(changes);
@@ -24,7 +28,7 @@ async function controllerOver(capture: FakeCapture, publisher = new FakePublishe
 }
 
 /** Sharing enabled with a target, in session, the host capturing. */
-async function streaming(publisher = new FakePublisher()) {
+async function streamingOver<P extends FramePublisher>(publisher: P) {
   const t = await controllerOver(new FakeCapture({ enabled: true, target: MONITOR }), publisher);
   await t.connect(true);
   t.capture.state(true);
@@ -32,6 +36,8 @@ async function streaming(publisher = new FakePublisher()) {
   t.capture.calls.length = 0;
   return t;
 }
+
+const streaming = () => streamingOver(new FakePublisher());
 
 describe('status', () => {
   it.each([
@@ -45,7 +51,7 @@ describe('status', () => {
     ],
     ['declined, in session', { enabled: false, declined: true, target: MONITOR }, true, { kind: 'disabled' }],
   ] as const)('%s', async (_name, init, inSession, expected) => {
-    const t = await controllerOver(new FakeCapture(init));
+    const t = await controllerOver(new FakeCapture(init), new FakePublisher());
     await t.connect(inSession);
     expect(t.controller.getStatus()).toMatchObject(expected);
   });
@@ -72,7 +78,7 @@ describe('status', () => {
 
 describe('asking', () => {
   it('asks on the first conversation with default settings, and stops asking when it ends', async () => {
-    const t = await controllerOver(new FakeCapture());
+    const t = await controllerOver(new FakeCapture(), new FakePublisher());
     expect(t.kind()).toBe('disabled');
     await t.connect(true);
     expect(t.controller.getStatus()).toEqual({ kind: 'asking', waitingForRoom: false, lastResult: null });
@@ -82,7 +88,7 @@ describe('asking', () => {
   });
 
   it('switch on without a target before any conversation asks, waiting for the room; the capture starts in session', async () => {
-    const t = await controllerOver(new FakeCapture());
+    const t = await controllerOver(new FakeCapture(), new FakePublisher());
     await t.controller.setEnabled(true);
     expect(t.controller.getStatus()).toEqual({ kind: 'asking', waitingForRoom: true, lastResult: null });
     expect(t.capture.calls).toEqual(['getSettings']);
@@ -99,7 +105,7 @@ describe('asking', () => {
   });
 
   it('accepting in session starts at once; declining stops and is not asked again until switched on', async () => {
-    const t = await controllerOver(new FakeCapture());
+    const t = await controllerOver(new FakeCapture(), new FakePublisher());
     await t.connect(true);
     await t.controller.acceptTarget(MONITOR.target);
     expect(t.capture.calls.slice(-3)).toEqual([`setTarget(${JSON.stringify(MONITOR.target)})`, 'setEnabled(true)', 'start']);
@@ -135,7 +141,7 @@ describe('asking', () => {
   });
 
   it('a conversation that leaves while the host reads the settings asks nobody', async () => {
-    const t = await controllerOver(new FakeCapture());
+    const t = await controllerOver(new FakeCapture(), new FakePublisher());
     t.capture.holding.add('getSettings');
     await t.connect(true);
     await t.connect(false);
@@ -145,7 +151,7 @@ describe('asking', () => {
   });
 
   it('a failed accept fails the operation and keeps asking', async () => {
-    const t = await controllerOver(new FakeCapture());
+    const t = await controllerOver(new FakeCapture(), new FakePublisher());
     await t.connect(true);
     t.capture.failures.set('setEnabled', '設定を保存できません: disk full (os error 28)');
     await expect(t.controller.acceptTarget(MONITOR.target)).rejects.toBe('設定を保存できません: disk full (os error 28)');
@@ -181,7 +187,7 @@ describe('capture follows the conversation', () => {
   });
 
   it('an apply that runs while the host is still starting does not start again', async () => {
-    const t = await controllerOver(new FakeCapture({ enabled: true, target: MONITOR }));
+    const t = await controllerOver(new FakeCapture({ enabled: true, target: MONITOR }), new FakePublisher());
     t.capture.holding.add('start');
     await t.connect(true);
     await t.controller.refresh();
@@ -192,7 +198,7 @@ describe('capture follows the conversation', () => {
   });
 
   it('a start that fails after a newer start was asked for neither asks nor forgets the capture', async () => {
-    const t = await controllerOver(new FakeCapture({ enabled: true, target: MONITOR }));
+    const t = await controllerOver(new FakeCapture({ enabled: true, target: MONITOR }), new FakePublisher());
     t.capture.holding.add('start');
     await t.connect(true);
     await t.connect(false);
@@ -358,7 +364,7 @@ describe('frames', () => {
 
 describe('user operations', () => {
   it('a reported failure shows as a failed operation', async () => {
-    const t = await controllerOver(new FakeCapture());
+    const t = await controllerOver(new FakeCapture(), new FakePublisher());
     t.controller.reportFailure('設定を更新できません');
     expect(t.controller.getStatus().lastResult).toEqual({
       failed: true,
@@ -375,11 +381,90 @@ describe('user operations', () => {
       capture.declined = true;
       return capture.view();
     };
-    const t = await controllerOver(capture);
+    const t = await controllerOver(capture, new FakePublisher());
     await t.connect(true);
     await t.controller.setEnabled(true);
     expect(t.kind()).toBe('disabled');
     expect(t.controller.getSettings()?.declined).toBe(true);
     expect(t.capture.calls).not.toContain('start');
+  });
+});
+
+describe('frames after sharing ends', () => {
+  /** Streaming, with frames going through the real publisher and room client into a fake room. */
+  async function streamingIntoRoom() {
+    const room = new FakeRoom();
+    const t = await streamingOver(new ScreenFramePublisher(new RoomClient('https://api.test', null, { room, log: () => {} })));
+    const streams = room.localParticipant.streams;
+    return { ...t, room, streams, sent: () => streams.filter((stream) => stream.chunks.length > 0) };
+  }
+
+  it.each([
+    ['the switch turned off', (t: Awaited<ReturnType<typeof streamingIntoRoom>>) => void t.controller.setEnabled(false)],
+    ['the ask declined', (t: Awaited<ReturnType<typeof streamingIntoRoom>>) => void t.controller.declineAsk()],
+  ])('a frame taken from the host when %s is not published, even before the host answers', async (_name, switchOff) => {
+    const t = await streamingIntoRoom();
+    t.capture.holding.add('takeFrame');
+    t.capture.holding.add('setEnabled');
+    t.capture.holding.add('decline');
+    t.capture.frame(1);
+    switchOff(t);
+    expect(t.controller.isStreaming()).toBe(false);
+    t.capture.release('takeFrame');
+    await settle();
+    expect(t.streams).toEqual([]);
+    expect(t.controller.getStatus().lastResult).toBeNull();
+  });
+
+  it('a frame of the old target still in flight after a change of target is dropped', async () => {
+    const t = await streamingIntoRoom();
+    t.capture.holding.add('takeFrame');
+    t.capture.frame(1);
+    await t.controller.changeTarget(EDITOR.target);
+    t.capture.state(true, null, 'Editor');
+    expect(t.controller.isStreaming()).toBe(true);
+    t.capture.release('takeFrame');
+    await settle();
+    expect(t.streams).toEqual([]);
+    // The new target's own frames go out as usual.
+    t.capture.frame(2);
+    t.capture.release('takeFrame');
+    await settle();
+    expect(t.sent().map((stream) => stream.options.attributes['capturedAt'])).toEqual(['2026-12-13T10:00:02.000+09:00']);
+  });
+
+  it('a stream still opening when sharing is switched off closes with nothing in it', async () => {
+    const t = await streamingIntoRoom();
+    t.room.localParticipant.holdStreams = 'open';
+    t.capture.frame(1);
+    await settle();
+    void t.controller.setEnabled(false);
+    t.room.localParticipant.releaseStreams();
+    await settle();
+    expect(t.streams).toMatchObject([{ chunks: [], closed: true }]);
+    expect(t.controller.getStatus().lastResult).toBeNull();
+  });
+
+  it('a write under way when sharing is switched off completes, but never counts as a success', async () => {
+    const t = await streamingIntoRoom();
+    t.room.localParticipant.holdStreams = 'write';
+    t.capture.frame(1);
+    await settle();
+    void t.controller.setEnabled(false);
+    t.room.localParticipant.releaseStreams();
+    await settle();
+    expect(t.streams).toMatchObject([{ closed: true }]);
+    expect(t.controller.getStatus()).toMatchObject({ kind: 'disabled', lastResult: null });
+    expect(t.controller.getStatus()).not.toHaveProperty('lastSuccessAt');
+  });
+
+  it('a switch-off that the host refuses lets sharing go on as the settings still say', async () => {
+    const t = await streamingIntoRoom();
+    t.capture.failures.set('setEnabled', '設定を保存できません');
+    await expect(t.controller.setEnabled(false)).rejects.toBe('設定を保存できません');
+    expect(t.controller.isStreaming()).toBe(true);
+    t.capture.frame(3);
+    await settle();
+    expect(t.sent()).toHaveLength(1);
   });
 });

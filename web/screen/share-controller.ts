@@ -27,6 +27,12 @@ function failedResult(message: NonNullable<ShareResult['message']>, text: string
   return { failed: true, message, debugText: `失敗: ${text}` };
 }
 
+/** An announced frame with the frame epoch it was announced in. */
+interface PendingFrame {
+  event: FrameReadyEvent;
+  epoch: number;
+}
+
 export class ScreenShareController implements ScreenShareControllerContract {
   private readonly source_: ScreenCapture;
   private readonly publisher_: FramePublisher;
@@ -41,8 +47,17 @@ export class ScreenShareController implements ScreenShareControllerContract {
   private capturingLabel_: string | null = null;
   private lastResult_: ShareResult | null = null;
   private lastSuccessAt_: string | null = null;
-  private pending_: FrameReadyEvent | null = null;
+  private pending_: PendingFrame | null = null;
   private sending_ = false;
+  /**
+   * Raised whenever the frames announced so far must not leave any more: sharing switched off,
+   * another target, the capture stopped or no longer streaming. A frame of an older epoch is dropped.
+   */
+  private frameEpoch_ = 0;
+  /** Withdraws the frame being sent; fired with every raise of the frame epoch. */
+  private sendAbort_: AbortController | null = null;
+  /** The user switched sharing off (or declined) and the host has not answered yet. */
+  private switchingOff_ = false;
   /** Raised at every start and stop of the host's capture; voids completions of an earlier run. */
   private generation_ = 0;
   private onChange_: (() => void) | null = null;
@@ -95,7 +110,10 @@ export class ScreenShareController implements ScreenShareControllerContract {
   setRoomConnected(flag: boolean): void {
     if (flag === this.connected_) return;
     this.connected_ = flag;
-    if (!flag) this.asking_ = false;
+    if (!flag) {
+      this.asking_ = false;
+      this.cutFrames_();
+    }
     const follow = async (): Promise<void> => {
       if (flag) {
         try {
@@ -122,7 +140,12 @@ export class ScreenShareController implements ScreenShareControllerContract {
   }
 
   async declineAsk(): Promise<void> {
-    this.settings_ = await this.source_.decline();
+    this.switchOff_();
+    try {
+      this.settings_ = await this.source_.decline();
+    } finally {
+      this.switchingOff_ = false;
+    }
     this.declined_ = true;
     this.asking_ = false;
     await this.apply_();
@@ -136,14 +159,22 @@ export class ScreenShareController implements ScreenShareControllerContract {
       this.changed_();
       return;
     }
-    if (!flag) this.asking_ = false;
-    this.storeSettings_(await this.source_.setEnabled(flag));
+    if (!flag) {
+      this.asking_ = false;
+      this.switchOff_();
+    }
+    try {
+      this.storeSettings_(await this.source_.setEnabled(flag));
+    } finally {
+      // Answered or failed, the settings now say what holds.
+      if (!flag) this.switchingOff_ = false;
+    }
     await this.apply_();
   }
 
   async changeTarget(target: TargetRef): Promise<void> {
-    // The pending frame shows the old target; the host reports the new one once it captures it.
-    this.pending_ = null;
+    // Frames announced so far show the old target; the host reports the new one once it captures it.
+    this.cutFrames_();
     this.capturable_ = false;
     this.capturingLabel_ = null;
     this.changed_();
@@ -161,16 +192,33 @@ export class ScreenShareController implements ScreenShareControllerContract {
   }
 
   private isEnabled_(): boolean {
-    return this.settings_?.enabled === true;
+    return this.settings_?.enabled === true && !this.switchingOff_;
+  }
+
+  /** The user's switch-off holds from the click on: no frame leaves while the host answers. */
+  private switchOff_(): void {
+    this.switchingOff_ = true;
+    this.cutFrames_();
+    this.changed_();
+  }
+
+  /** Frames announced so far, and the one being sent, go no further. */
+  private cutFrames_(): void {
+    this.frameEpoch_ += 1;
+    this.pending_ = null;
+    this.sendAbort_?.abort();
+    this.sendAbort_ = null;
   }
 
   private storeSettings_(settings: ScreenShareSettingsView): void {
     this.settings_ = settings;
     this.declined_ = settings.declined;
+    if (!this.isStreaming()) this.cutFrames_();
   }
 
   private changed_(): void {
     if (this.asking_ && this.capturable_) this.asking_ = false;
+    if (!this.isStreaming()) this.cutFrames_();
     this.onChange_?.();
   }
 
@@ -183,6 +231,8 @@ export class ScreenShareController implements ScreenShareControllerContract {
     }
     this.capturing_ = wanted;
     const generation = ++this.generation_;
+    // Frames of the run that stops, or of one before the run that starts, are not sent.
+    this.cutFrames_();
     try {
       if (wanted) {
         await this.source_.start();
@@ -221,6 +271,8 @@ export class ScreenShareController implements ScreenShareControllerContract {
   }
 
   private onCaptureState_(event: CaptureStateEvent): void {
+    // A frame in flight belongs to the capture this event replaces or ends.
+    if (!event.capturable) this.cutFrames_();
     this.capturable_ = event.capturable;
     this.captureReason_ = event.reason;
     this.capturingLabel_ = event.capturable ? event.targetLabel : null;
@@ -229,7 +281,9 @@ export class ScreenShareController implements ScreenShareControllerContract {
   }
 
   private onFrame_(event: FrameReadyEvent): void {
-    this.pending_ = event;
+    // Announced while not streaming (switched off, or the new target not yet captured): never sent.
+    if (!this.isStreaming()) return;
+    this.pending_ = { event, epoch: this.frameEpoch_ };
     this.pump_().catch((error: unknown) => console.error('[screen] 画面の送信が止まりました', error));
   }
 
@@ -253,23 +307,38 @@ export class ScreenShareController implements ScreenShareControllerContract {
     }
   }
 
-  private async sendOne_(frame: FrameReadyEvent): Promise<void> {
-    if (!this.isStreaming()) return;
-    const generation = this.generation_;
+  /** Still to be sent: announced in the current frame epoch, and sharing streams. */
+  private isCurrent_(frame: PendingFrame): boolean {
+    return frame.epoch === this.frameEpoch_ && this.isStreaming();
+  }
+
+  private async sendOne_(frame: PendingFrame): Promise<void> {
+    if (!this.isCurrent_(frame)) return;
+    const { event } = frame;
+    const abort = new AbortController();
+    this.sendAbort_ = abort;
     try {
-      const bytes = await this.source_.takeFrame(frame.seq);
-      // The capture stopped or restarted while the host answered: the frame is not sent.
-      if (generation !== this.generation_) return;
-      await this.publisher_.publish(bytes, frame.capturedAt);
-      this.lastResult_ = sentResult(frame.bytes, frame.ageMs);
-      this.lastSuccessAt_ = frame.capturedAt;
+      const bytes = await this.source_.takeFrame(event.seq);
+      // Switched off, retargeted or stopped while the host answered: the frame is not sent.
+      if (!this.isCurrent_(frame)) return;
+      // The room client looks at the signal again before it opens the stream and before it writes.
+      await this.publisher_.publish(bytes, event.capturedAt, abort.signal);
+      if (abort.signal.aborted) {
+        // The write was under way when sharing ended; it went out, but it is no success of sharing.
+        console.info('[screen] 共有を止める前に書き始めた画像を送り終えました');
+        return;
+      }
+      this.lastResult_ = sentResult(event.bytes, event.ageMs);
+      this.lastSuccessAt_ = event.capturedAt;
     } catch (error) {
-      if (generation !== this.generation_) {
-        console.warn('[screen] 停止したキャプチャの画像を送れませんでした', error);
+      if (abort.signal.aborted || !this.isCurrent_(frame)) {
+        console.info('[screen] 共有を止めたので画像を送りませんでした', error);
         return;
       }
       console.warn('[screen] 画面を送れませんでした', error);
       this.lastResult_ = failedResult('screen.result.sendFailed', errorText(error));
+    } finally {
+      if (this.sendAbort_ === abort) this.sendAbort_ = null;
     }
     this.changed_();
   }

@@ -171,7 +171,7 @@ export async function bootstrap(overrides: Partial<BootstrapFactories> = {}): Pr
 
   // 10. Conversation lifecycle over the room client.
   const lifecycle = make.conversationLifecycle({
-    connect: (key) => make.connectWithToken(auth, room, key),
+    connect: (key, signal) => make.connectWithToken(auth, room, key, signal),
     disconnect: () => room.disconnect(),
     hasAgent: () => room.hasAgent(),
   });

@@ -65,7 +65,7 @@ export interface BootstrapFactories {
 
   // Conversation lifecycle, its outcomes in the view and the microphone (web/conversation).
   conversationLifecycle(port: RoomPortLike): ConversationLifecycleLike;
-  connectWithToken(auth: AuthSessionLike, room: RoomClientLike, idempotencyKey: string): Promise<void>;
+  connectWithToken(auth: AuthSessionLike, room: RoomClientLike, idempotencyKey: string, signal?: AbortSignal): Promise<void>;
   showStartFailure(
     view: MainView,
     failure: unknown,

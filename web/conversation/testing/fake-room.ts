@@ -1,6 +1,12 @@
 // A room that runs in the page without a room server: the same events, with the library's own
 // event names and enum values, driven by tests. Never part of the production bundle.
+//
+// Joining behaves as the library's Room does: a connect while joined does nothing, a connect while
+// one is under way returns that one, and a disconnect during a connect cancels it. The library
+// also holds a connect back until a disconnect under way has finished; this fake does not, so the
+// tests see whether the page itself waits for its leave before it joins again.
 import { ConnectionState, DisconnectReason, ParticipantKind, RoomEvent, Track } from 'livekit-client';
+import { deferred, type Deferred } from './deferred';
 import type {
   LiveByteStreamWriter,
   LiveLocalParticipant,
@@ -51,6 +57,9 @@ class FakeLocalParticipant implements LiveLocalParticipant {
   /** Makes the next microphone switches fail with this error. */
   microphoneFailure: Error | null = null;
   failWrite: Error | null = null;
+  /** Opening a stream, or writing to one, waits for `releaseStreams` (the header or the bytes in transit). */
+  holdStreams: 'open' | 'write' | null = null;
+  private readonly heldStreams_: Array<() => void> = [];
   private stream_: MediaStream | null = null;
 
   constructor(private readonly room_: FakeRoom) {}
@@ -74,8 +83,10 @@ class FakeLocalParticipant implements LiveLocalParticipant {
   async streamBytes(options: LiveStreamBytesOptions): Promise<LiveByteStreamWriter> {
     const stream: SentStream = { options, chunks: [], closed: false };
     this.streams.push(stream);
+    if (this.holdStreams === 'open') await this.held_();
     return {
       write: async (chunk) => {
+        if (this.holdStreams === 'write') await this.held_();
         if (this.failWrite !== null) throw this.failWrite;
         stream.chunks.push(chunk);
       },
@@ -83,6 +94,14 @@ class FakeLocalParticipant implements LiveLocalParticipant {
         stream.closed = true;
       },
     };
+  }
+
+  releaseStreams(): void {
+    for (const resolve of this.heldStreams_.splice(0)) resolve();
+  }
+
+  private held_(): Promise<void> {
+    return new Promise((resolve) => this.heldStreams_.push(resolve));
   }
 }
 
@@ -98,8 +117,13 @@ export class FakeRoom implements LiveRoom {
   connectFailure: Error | null = null;
   /** Participants that are in the room when it is joined. */
   presentOnJoin: LiveParticipant[] = [];
+  /** Connects stay under way until `finishConnect`; disconnects until `finishDisconnects`. */
+  holdConnects = false;
+  holdDisconnects = false;
   private readonly listeners_ = new Map<string, Set<Listener>>();
   private connected_ = false;
+  private connecting_: Deferred<void> | null = null;
+  private readonly heldDisconnects_: Array<() => void> = [];
 
   on<E extends keyof LiveRoomEvents>(event: E, listener: LiveRoomEvents[E]): this {
     let set = this.listeners_.get(event);
@@ -116,23 +140,51 @@ export class FakeRoom implements LiveRoom {
     return this.connected_;
   }
 
-  async connect(url: string, token: string): Promise<void> {
+  /** The grant of the room joined or being joined. */
+  get joinedToken(): string | null {
+    return this.connected_ || this.connecting_ !== null ? (this.connects.at(-1)?.token ?? null) : null;
+  }
+
+  connect(url: string, token: string): Promise<void> {
+    if (this.connected_) return Promise.resolve();
+    if (this.connecting_ !== null) return this.connecting_.promise;
     this.connects.push({ url, token });
     this.emit(RoomEvent.ConnectionStateChanged, ConnectionState.Connecting);
     if (this.connectFailure !== null) {
       this.emit(RoomEvent.ConnectionStateChanged, ConnectionState.Disconnected);
-      throw this.connectFailure;
+      return Promise.reject(this.connectFailure);
     }
+    const attempt = deferred();
+    this.connecting_ = attempt;
+    if (!this.holdConnects) this.finishConnect();
+    return attempt.promise;
+  }
+
+  /** Completes the connect under way: the room is joined. */
+  finishConnect(): void {
+    const attempt = this.connecting_;
+    if (attempt === null) throw new Error('no connect under way');
+    this.connecting_ = null;
     for (const participant of this.presentOnJoin) this.remoteParticipants.set(participant.identity, participant);
     this.connected_ = true;
     this.emit(RoomEvent.ConnectionStateChanged, ConnectionState.Connected);
     this.emit(RoomEvent.Connected);
+    attempt.resolve();
   }
 
   async disconnect(): Promise<void> {
     this.disconnects += 1;
-    if (!this.connected_) return;
+    const attempt = this.connecting_;
+    if (!this.connected_ && attempt === null) return;
+    this.connecting_ = null;
+    attempt?.reject(new Error('Client initiated disconnect'));
+    if (this.holdDisconnects) await new Promise<void>((resolve) => this.heldDisconnects_.push(resolve));
     this.drop_(DisconnectReason.CLIENT_INITIATED);
+  }
+
+  /** Lets the disconnects under way complete. */
+  finishDisconnects(): void {
+    for (const resolve of this.heldDisconnects_.splice(0)) resolve();
   }
 
   async startAudio(): Promise<void> {

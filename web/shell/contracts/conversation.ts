@@ -21,13 +21,21 @@ export interface ConversationPhaseLike {
 
 /** How the lifecycle joins and leaves the room (the bootstrap builds it over the room client). */
 export interface RoomPortLike {
-  connect(idempotencyKey: string): Promise<void>;
+  /** `signal` fires when the start is abandoned: the join is then given up and never made. */
+  connect(idempotencyKey: string, signal: AbortSignal): Promise<void>;
   disconnect(): Promise<void>;
   hasAgent(): boolean;
 }
 
 export interface VoiceLevelProviderLike {
   setTrack(track: unknown): Promise<void>;
+}
+
+export interface SendBytesOptionsLike {
+  mimeType: string;
+  attributes: Record<string, string>;
+  /** Fired when the bytes are no longer wanted: the stream is then not opened, or closed unwritten. */
+  signal?: AbortSignal;
 }
 
 /** The room client's callbacks and the operations the bootstrap calls. */
@@ -39,14 +47,14 @@ export interface RoomClientLike {
   setOnDisconnected(handler: (reason: 'roomDeleted' | 'other') => void): void;
   setOnReconnecting(handler: () => void): void;
   setOnReconnected(handler: () => void): void;
-  connect(accessToken: string, idempotencyKey: string): Promise<void>;
+  connect(accessToken: string, idempotencyKey: string, signal?: AbortSignal): Promise<void>;
   disconnect(): Promise<void>;
   hasAgent(): boolean;
   ensureAudioPlayback(): Promise<void>;
   getIsMicrophoneEnabled(): boolean;
   setMicrophoneEnabled(enabled: boolean): Promise<void>;
   /** One byte stream into the room: opened with the total size, written whole, closed. */
-  sendBytes(topic: string, bytes: Uint8Array, options: { mimeType: string; attributes: Record<string, string> }): Promise<void>;
+  sendBytes(topic: string, bytes: Uint8Array, options: SendBytesOptionsLike): Promise<void>;
 }
 
 export interface ConversationLifecycleLike {
