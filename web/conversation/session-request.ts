@@ -1,3 +1,4 @@
+import { sendTimedRequest, type TimedReply } from '../shell/timed-request';
 import { OstrelSessionError, type SessionFailure } from './session-error';
 
 /** Waits before the second, third and fourth attempt. */
@@ -28,11 +29,7 @@ export interface CreateRoomSessionOptions {
 }
 
 /** What one attempt brought back, body already read under the attempt's time limit. */
-export interface SessionReply {
-  status: number;
-  headers: Headers;
-  body: string;
-}
+export type SessionReply = TimedReply;
 
 export const FAILURE_BY_CODE: ReadonlyMap<string, SessionFailure> = new Map<string, SessionFailure>([
   ['INVALID_REQUEST', 'clientBug'],
@@ -135,34 +132,6 @@ function errorFromReply(reply: SessionReply, headerRequestId: string | null): Os
   });
 }
 
-class AttemptTimedOut extends Error {
-  constructor(ms: number) {
-    super(`${ms} ms 以内に応答がありません`);
-    this.name = 'AttemptTimedOut';
-  }
-}
-
-/** One POST with its own time limit, covering the headers and the whole body. */
-async function sendAttempt(url: URL, init: RequestInit, timeoutMs: number): Promise<SessionReply> {
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(new AttemptTimedOut(timeoutMs)), timeoutMs);
-  try {
-    const response = await fetch(url, { ...init, signal: controller.signal });
-    let body = '';
-    try {
-      body = await response.text();
-    } catch (error) {
-      // A body cut short reads as no body, unless the time limit cut it.
-      if (controller.signal.aborted) throw error;
-    }
-    return { status: response.status, headers: response.headers, body };
-  } catch (error) {
-    throw controller.signal.aborted ? controller.signal.reason : error;
-  } finally {
-    clearTimeout(timer);
-  }
-}
-
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export async function createRoomSession(
@@ -202,7 +171,7 @@ export async function createRoomSession(
   for (;;) {
     let reply: SessionReply;
     try {
-      reply = await sendAttempt(url, init, attemptTimeoutMs);
+      reply = await sendTimedRequest(url, init, attemptTimeoutMs);
     } catch (cause) {
       await retryOrThrow(new OstrelSessionError('unreachable', `ルームサーバーに接続できません (${String(cause)})`));
       continue;
