@@ -109,7 +109,7 @@ const findEmail: Scanner = (text, from) => {
 };
 
 /** Every match, left to right and not overlapping, replaced by the marker. */
-function replaceAll(text: string, find: Scanner, marker: string): string {
+function replaceMatches(text: string, find: Scanner, marker: string): string {
   let out = '';
   let copied = 0;
   for (let match = find(text, 0); match !== null; match = find(text, match[1])) {
@@ -138,12 +138,11 @@ export function truncateLogText(text: string): string {
 
 /** The text after the five rules, in order, then cut. */
 export function redactLogText(text: string): string {
-  const tokensOut = replaceAll(text, findToken, '[token]');
-  const redacted = tokensOut
+  const redacted = replaceMatches(text, findToken, '[token]')
     .replace(BEARER_PATTERN, (_match, word: string) => `${word} [token]`)
     .replace(SECRET_QUERY_PATTERN, (_match, separator: string, name: string) => `${separator}${name}=[redacted]`)
     .replace(SECRET_JSON_FIELD_PATTERN, (_match, field: string) => `${field}"[redacted]"`);
-  return truncateLogText(replaceAll(redacted, findEmail, '[email]'));
+  return truncateLogText(replaceMatches(redacted, findEmail, '[email]'));
 }
 
 /** Every line redacted and cut on its own; lines joined with CR LF. */
