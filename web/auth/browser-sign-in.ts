@@ -1,9 +1,10 @@
 // The authorization-code exchange with PKCE against the pool's hosted sign-in domain.
+import { sendTimedRequest, type TimedReply } from '../shell/timed-request';
 import { OstrelAuthError } from './errors';
 import type { OAuthFlow } from './oauth-flow';
 import { sessionFromTokens } from './tokens';
 import type { SignedInSession } from './types';
-import type { UserPoolConfig } from './user-pool-config';
+import { USER_POOL_TIMEOUT_MS, type UserPoolConfig } from './user-pool-config';
 
 export const PKCE_VERIFIER_BYTES = 32;
 export const OAUTH_REDIRECT_URI = 'us.tamsor.desktop:/auth/callback';
@@ -51,29 +52,34 @@ export async function signInThroughBrowser(
 ): Promise<SignedInSession> {
   const request = await makeAuthorizeRequest(config);
   const code = await flow.run(request.url, request.state);
-  let response: Response;
+  let reply: TimedReply;
   try {
-    response = await fetchImpl(`https://${config.domain}/oauth2/token`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-      body: formBody([
-        ['grant_type', 'authorization_code'],
-        ['client_id', config.userPoolClientId],
-        ['code', code],
-        ['redirect_uri', OAUTH_REDIRECT_URI],
-        ['code_verifier', request.verifier],
-      ]),
-    });
+    reply = await sendTimedRequest(
+      `https://${config.domain}/oauth2/token`,
+      {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        body: formBody([
+          ['grant_type', 'authorization_code'],
+          ['client_id', config.userPoolClientId],
+          ['code', code],
+          ['redirect_uri', OAUTH_REDIRECT_URI],
+          ['code_verifier', request.verifier],
+        ]),
+      },
+      USER_POOL_TIMEOUT_MS,
+      fetchImpl,
+    );
   } catch (error) {
     throw new OstrelAuthError('unreachable', `認証サーバーに接続できません (${errorText(error)})`);
   }
-  if (response.status === 400 || response.status === 401) {
+  if (reply.status === 400 || reply.status === 401) {
     throw new OstrelAuthError('rejected', 'ログインが認められませんでした', 'auth.error.rejected');
   }
-  if (response.status < 200 || response.status > 299) {
-    throw new OstrelAuthError('unreachable', `認証サーバーが応答しません (${response.status})`);
+  if (reply.status < 200 || reply.status > 299) {
+    throw new OstrelAuthError('unreachable', `認証サーバーが応答しません (${reply.status})`);
   }
-  const body = JSON.parse(await response.text()) as Record<string, unknown> | null;
+  const body = JSON.parse(reply.body) as Record<string, unknown> | null;
   if (typeof body?.['access_token'] !== 'string' || typeof body['expires_in'] !== 'number') {
     throw new OstrelAuthError('unreachable', '認証サーバーの応答が想定と違います');
   }

@@ -1,9 +1,10 @@
+import { sendTimedRequest, type TimedReply } from '../shell/timed-request';
 import { errorText, signInThroughBrowser } from './browser-sign-in';
 import { OstrelAuthError } from './errors';
 import type { OAuthFlow } from './oauth-flow';
 import { normalizeEmail, sessionFromTokens } from './tokens';
 import type { AuthGateway, SignedInSession } from './types';
-import { serviceEndpoint, type UserPoolConfig } from './user-pool-config';
+import { serviceEndpoint, USER_POOL_TIMEOUT_MS, type UserPoolConfig } from './user-pool-config';
 
 const REFUSED_TYPES = ['NotAuthorizedException', 'UserNotFoundException', 'UserNotConfirmedException'];
 
@@ -63,26 +64,30 @@ export class CognitoGateway implements AuthGateway {
   }
 
   private async idpRequest_(operation: string, body: Record<string, unknown>): Promise<unknown> {
-    let response: Response;
+    let reply: TimedReply;
     try {
-      response = await this.fetch_(serviceEndpoint(this.config_), {
-        method: 'POST',
-        headers: {
-          'Content-Type': 'application/x-amz-json-1.1',
-          'X-Amz-Target': `AWSCognitoIdentityProviderService.${operation}`,
+      reply = await sendTimedRequest(
+        serviceEndpoint(this.config_),
+        {
+          method: 'POST',
+          headers: {
+            'Content-Type': 'application/x-amz-json-1.1',
+            'X-Amz-Target': `AWSCognitoIdentityProviderService.${operation}`,
+          },
+          body: JSON.stringify(body),
         },
-        body: JSON.stringify(body),
-      });
+        USER_POOL_TIMEOUT_MS,
+        this.fetch_,
+      );
     } catch (error) {
       throw new OstrelAuthError('unreachable', `認証サーバーに接続できません (${errorText(error)})`);
     }
-    const text = await response.text();
-    if (response.status >= 200 && response.status <= 299) return JSON.parse(text) as unknown;
-    const type = errorType(text);
+    if (reply.status >= 200 && reply.status <= 299) return JSON.parse(reply.body) as unknown;
+    const type = errorType(reply.body);
     if (REFUSED_TYPES.some((refused) => type.endsWith(refused))) {
       throw new OstrelAuthError('rejected', 'メールアドレスまたはパスワードが違います', 'auth.error.wrongCredentials');
     }
-    throw new OstrelAuthError('unreachable', `認証サーバーが応答しません (${type !== '' ? type : response.status})`);
+    throw new OstrelAuthError('unreachable', `認証サーバーが応答しません (${type !== '' ? type : reply.status})`);
   }
 }
 

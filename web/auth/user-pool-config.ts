@@ -12,6 +12,9 @@ export interface UserPoolConfig {
 
 export const DEFAULT_REGION = 'ap-northeast-1';
 
+/** Each request to the user pool; a service that accepts the connection and never answers must not keep the sign-in busy. */
+export const USER_POOL_TIMEOUT_MS = 20_000;
+
 export function userPoolConfigFromEnv(env: Partial<ImportMetaEnv> = import.meta.env): UserPoolConfig {
   return {
     region: envOrDefault(env.VITE_COGNITO_REGION, DEFAULT_REGION).trim(),

@@ -1,3 +1,4 @@
+import { sendTimedRequest, type TimedReply } from '../shell/timed-request';
 import { OstrelSessionError, type SessionFailure } from './session-error';
 
 /** Waits before the second, third and fourth attempt. */
@@ -30,11 +31,7 @@ export interface CreateRoomSessionOptions {
 }
 
 /** What one attempt brought back, body already read under the attempt's time limit. */
-export interface SessionReply {
-  status: number;
-  headers: Headers;
-  body: string;
-}
+export type SessionReply = TimedReply;
 
 export const FAILURE_BY_CODE: ReadonlyMap<string, SessionFailure> = new Map<string, SessionFailure>([
   ['INVALID_REQUEST', 'clientBug'],
@@ -137,38 +134,6 @@ function errorFromReply(reply: SessionReply, headerRequestId: string | null): Os
   });
 }
 
-class AttemptTimedOut extends Error {
-  constructor(ms: number) {
-    super(`${ms} ms 以内に応答がありません`);
-    this.name = 'AttemptTimedOut';
-  }
-}
-
-/** One POST with its own time limit, covering the headers and the whole body; `given` aborts it too. */
-async function sendAttempt(url: URL, init: RequestInit, timeoutMs: number, given?: AbortSignal): Promise<SessionReply> {
-  given?.throwIfAborted();
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(new AttemptTimedOut(timeoutMs)), timeoutMs);
-  const passOn = () => controller.abort(given?.reason);
-  given?.addEventListener('abort', passOn, { once: true });
-  try {
-    const response = await fetch(url, { ...init, signal: controller.signal });
-    let body = '';
-    try {
-      body = await response.text();
-    } catch (error) {
-      // A body cut short reads as no body, unless the time limit cut it.
-      if (controller.signal.aborted) throw error;
-    }
-    return { status: response.status, headers: response.headers, body };
-  } catch (error) {
-    throw controller.signal.aborted ? controller.signal.reason : error;
-  } finally {
-    clearTimeout(timer);
-    given?.removeEventListener('abort', passOn);
-  }
-}
-
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export async function createRoomSession(
@@ -224,7 +189,7 @@ export async function createRoomSession(
   for (;;) {
     let reply: SessionReply;
     try {
-      reply = await sendAttempt(url, init, attemptTimeoutMs, signal);
+      reply = await sendTimedRequest(url, { ...init, signal }, attemptTimeoutMs);
     } catch (cause) {
       if (signal?.aborted === true) throw signal.reason;
       await retryOrThrow(new OstrelSessionError('unreachable', `ルームサーバーに接続できません (${String(cause)})`));
