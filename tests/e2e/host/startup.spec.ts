@@ -148,28 +148,44 @@ test.describe('start-up', () => {
     expect(await host.page.evaluate(() => window.devicePixelRatio)).toBe(1);
   });
 
-  test('the page never leaves its origin; outside addresses and new windows go to the opener', async ({ host }) => {
+  test('the page never leaves its origin; only addresses within the opener scope go to the opener', async ({ host }) => {
     const { page } = host;
+    // Survives only while the document stays the same.
+    await page.evaluate(() => ((window as unknown as { __stay: number }).__stay = 1));
+    const allowed = 'https://auth.ostrel.test/oauth2/authorize?from=link';
+    await page.evaluate((inScope) => {
+      const click = (href: string, target?: string) => {
+        const link = document.createElement('a');
+        link.href = href;
+        if (target !== undefined) link.target = target;
+        document.body.append(link);
+        link.click();
+        link.remove();
+      };
+      for (const address of ['about:blank', 'https://evil.example/x', 'mailto:someone@example.com', 'tel:+123', 'file:///etc/passwd']) {
+        click(address, '_blank');
+        click(address);
+      }
+      click(inScope, '_blank');
+    }, allowed);
+    for (const address of ['about:blank', 'https://evil.example/assigned', 'mailto:someone@example.com']) {
+      await page.evaluate((a) => window.location.assign(a), address);
+    }
     await page.evaluate(() => {
-      window.location.href = 'https://example.com/navigated';
+      window.location.href = 'about:blank';
     });
-    await expect.poll(() => host.home.opened()).toEqual(['https://example.com/navigated']);
-
-    await page.evaluate(() => {
-      const link = document.createElement('a');
-      link.href = 'https://example.com/blank';
-      link.target = '_blank';
-      link.textContent = 'external';
-      document.body.append(link);
-      link.click();
-      const plain = document.createElement('a');
-      plain.href = 'file:///etc/passwd';
-      document.body.append(plain);
-      plain.click();
-    });
-    await expect.poll(() => host.home.opened()).toEqual(['https://example.com/navigated', 'https://example.com/blank']);
+    // The one address within the scope arrives; everything before it was refused.
+    await expect.poll(() => host.home.opened()).toEqual([allowed]);
+    await page.waitForTimeout(500);
+    expect(host.home.opened()).toEqual([allowed]);
     expect(page.url()).toBe(`${OWN_ORIGIN}/index.html`);
+    expect(await page.evaluate(() => (window as unknown as { __stay?: number }).__stay)).toBe(1);
     expect(host.browser.contexts().flatMap((c) => c.pages())).toHaveLength(1);
+    await expect
+      .poll(() => host.home.readLog())
+      .toContain(
+        '[WARN][app_lib] page navigation to https://evil.example/assigned not opened: plugin:opener|open_url not allowed: the address is outside the permitted scope',
+      );
   });
 });
 
