@@ -16,6 +16,7 @@
 #include "common/app_paths.hpp"
 #include "common/log.hpp"
 #include "common/os_error.hpp"
+#include "shell/deep_link.hpp"
 #include "shell/restart_after_exit.hpp"
 #include "update/executable_swap.hpp"
 #include "update/manifest.hpp"
@@ -93,9 +94,7 @@ std::vector<std::string> restart_arguments(App& app, const fs::path& program) {
   const auto schemes = app.config().deep_link().schemes;
   const auto args = app.arguments();
   for (std::size_t i = 1; i < args.size(); ++i) {
-    bool link = false;
-    for (const auto& scheme : schemes) link = link || args[i].rfind(scheme + ":", 0) == 0;
-    if (!link) argv.push_back(args[i]);
+    if (!is_deep_link(args[i], schemes)) argv.push_back(args[i]);
   }
   return argv;
 }

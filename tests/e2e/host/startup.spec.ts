@@ -111,6 +111,8 @@ test.describe('start-up', () => {
     await host.collectEvents('deep-link://new-url');
     const link = 'us.tamsor.desktop:/auth/callback?code=abc&state=xyz';
     const cases: Array<{ args: string[]; events: unknown[] }> = [
+      // The scheme is handed on in lower case.
+      { args: ['US.Tamsor.DESKTOP:/auth/callback?code=Up'], events: [['us.tamsor.desktop:/auth/callback?code=Up']] },
       { args: [link], events: [[link]] },
       { args: [], events: [] },
       { args: [link, 'extra'], events: [] },
@@ -123,6 +125,10 @@ test.describe('start-up', () => {
       // The hand-over is acknowledged only after the running instance emitted its events.
       await expect.poll(() => host.events('deep-link://new-url')).toEqual(events);
     }
+    // Arguments beyond the hand-over limit (1 MiB) are not sent at all; the start fails and says why.
+    const large = await runToExit(host.home, Array.from({ length: 10 }, () => 'a'.repeat(120_000)));
+    expect(large.code).toBe(101);
+    expect(large.stderr).toContain('cannot hand over to the running instance: the arguments are too large (');
     expect(await host.invokeCommand('plugin:deep-link|get_current')).toEqual({ ok: true, value: [link] });
     expect(visibleWindows()).toEqual(windowsBefore);
     const startLines = host.home.readLog().split('\n').filter((line) => START_LINE.test(line));
