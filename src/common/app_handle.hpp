@@ -24,7 +24,8 @@ class AppHandle {
   // they were produced and never block the caller on the main thread.
   virtual void emit_event(const std::string& name, const Json& payload) = 0;
 
-  // Opener: no shell is involved. The error text is the opener's own.
+  // Opener: no shell is involved. The error text is the opener's own. Each call waits a few
+  // seconds at most for the opener's exit status: call them from the pool (run_async).
   virtual Status open_url(const std::string& url) = 0;
   virtual Status open_path(const std::filesystem::path& path) = 0;
   virtual Status reveal_path(const std::filesystem::path& path) = 0;

@@ -23,9 +23,9 @@ std::vector<Row> host_command_rows() {
   return {
       // Log files, page log line, support mail and notices.
       sync("log_write", logs::log_write, arg<std::string>("level"), arg<std::string>("message")),
-      sync("notices_open", logs::notices_open, app()),
-      sync("logs_open_dir", logs::logs_open_dir, app()),
-      sync("logs_open_support_contact", logs::logs_open_support_contact, app()),
+      async("notices_open", logs::notices_open, app()),
+      async("logs_open_dir", logs::logs_open_dir, app()),
+      async("logs_open_support_contact", logs::logs_open_support_contact, app()),
       async("logs_read_snapshot", logs::logs_read_snapshot, app()),
       async("logs_export_diagnostics", logs::logs_export_diagnostics, app(), arg<std::string>("contents")),
 

@@ -10,7 +10,7 @@ namespace ostrel {
 
 // Returns whether the call was one of the host's own commands with a wired body. When it returns
 // true the call has been answered (synchronous commands) or will be answered by the task it
-// started (logs_read_snapshot, logs_export_diagnostics); when false the reply channel is untouched.
+// started (the log snapshot, the diagnostics export and the three that wait for the system opener); when false the reply channel is untouched.
 bool invoke_handler(AppHandle& app, const std::string& name, const Json& args, ReplyChannel reply);
 
 // The table behind invoke_handler.

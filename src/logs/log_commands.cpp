@@ -1,5 +1,6 @@
 #include "logs/log_commands.hpp"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "common/app_paths.hpp"
@@ -52,6 +53,12 @@ Status open_support_mail(AppHandle& app, std::string_view support_address) {
 }
 
 Status logs_open_support_contact(AppHandle& app) {
+#ifdef OSTREL_TEST_HOOKS
+  // Test builds only: end-to-end tests give a support address to a build that has none.
+  if (const char* address = std::getenv("OSTREL_TEST_SUPPORT_ADDRESS"); address != nullptr) {
+    return open_support_mail(app, address);
+  }
+#endif
   return open_support_mail(app, deployment::kSupportAddress);
 }
 

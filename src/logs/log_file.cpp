@@ -99,7 +99,7 @@ void LogFile::write(log::Level level, std::string_view target, std::string_view 
   if (level > log::Level::info) return;
   std::lock_guard lock(mutex_);
   const std::string line = format_log_line(options_.clock(), level, target, message);
-  pending_ += line;
+  hold(line);
   if (fd_ < 0) {
     if (auto opened = open_current(); !opened) return report("cannot open the log file", opened.error(), line);
   }
@@ -113,7 +113,7 @@ void LogFile::write(log::Level level, std::string_view target, std::string_view 
     if (n < 0) {
       if (errno == EINTR) continue;
       const std::string error = last_os_error_text();
-      pending_.erase(0, written);
+      drop_written(written);
       size_ += written;
       return report("cannot write the log file", error, line);
     }
@@ -121,6 +121,28 @@ void LogFile::write(log::Level level, std::string_view target, std::string_view 
   }
   size_ += written;
   pending_.clear();
+  pending_sizes_.clear();
+}
+
+// While nothing can be written, the oldest held-back records make room: at most one file's worth
+// is kept.
+void LogFile::hold(const std::string& line) {
+  while (!pending_sizes_.empty() && pending_.size() + line.size() > options_.max_bytes) {
+    pending_.erase(0, pending_sizes_.front());
+    pending_sizes_.pop_front();
+  }
+  pending_ += line;
+  pending_sizes_.push_back(line.size());
+}
+
+void LogFile::drop_written(std::size_t written) {
+  pending_.erase(0, written);
+  while (written > 0 && !pending_sizes_.empty()) {
+    const std::size_t part = std::min(written, pending_sizes_.front());
+    pending_sizes_.front() -= part;
+    written -= part;
+    if (pending_sizes_.front() == 0) pending_sizes_.pop_front();
+  }
 }
 
 Status LogFile::open_current() {
@@ -187,10 +209,15 @@ Status LogFile::prune(std::size_t keep) {
   if (ec) return make_error(fmt::format("cannot list {}: {}", options_.folder.string(), os_error_text(ec)));
   // With the fixed-width dated names, byte order of the keys is the order of age.
   std::stable_sort(rotated.begin(), rotated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 0; rotated.size() - i > keep; ++i) {
+  // An entry that cannot be deleted (a folder with content named like a rotated file, say) stays
+  // where it is and out of the count, reported once: stopping here would stop every later
+  // rotation, and with it all logging.
+  std::size_t counted = rotated.size();
+  for (std::size_t i = 0; i < rotated.size() && counted > keep; ++i, --counted) {
     fs::remove(rotated[i].second, ec);
-    if (ec) {
-      return make_error(fmt::format("cannot delete {}: {}", rotated[i].second.filename().string(), os_error_text(ec)));
+    if (ec && unprunable_.insert(rotated[i].first).second) {
+      report("leaves an old entry in place",
+             fmt::format("cannot delete {}: {}", rotated[i].second.filename().string(), os_error_text(ec)), "");
     }
   }
   return ok_status();

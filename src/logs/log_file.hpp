@@ -4,10 +4,12 @@
 // past the size limit, the file moves aside as "<base>_YYYY-MM-DD_HH-MM-SS.log" and a new one is
 // started; only the newest rotated files are kept.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -56,7 +58,8 @@ class LogFile {
   ~LogFile();
 
   // Writes one record as one whole line; safe from any thread. Debug and trace are dropped. A
-  // failure is reported with the record, and the line stays pending ahead of the next record's.
+  // failure is reported with the record, and the line stays pending ahead of the next record's
+  // (the newest max_bytes of pending lines are kept).
   void write(log::Level level, std::string_view target, std::string_view message);
 
   const std::filesystem::path& current_path() const { return current_path_; }
@@ -67,7 +70,11 @@ class LogFile {
   Status open_current();
   void close_current();
   Status rotate();
+  // Deletes the oldest rotated files until `keep` remain; entries that cannot be deleted are
+  // skipped and not counted. Fails only when the folder cannot be listed.
   Status prune(std::size_t keep);
+  void hold(const std::string& line);
+  void drop_written(std::size_t written);
   void report(std::string_view what, std::string_view error, std::string_view held_back);
 
   LogFileOptions options_;
@@ -75,7 +82,9 @@ class LogFile {
   std::mutex mutex_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
-  std::string pending_;  // lines not yet written, oldest first
+  std::string pending_;  // lines not yet written, oldest first, at most max_bytes (plus one line)
+  std::deque<std::size_t> pending_sizes_;  // bytes of each record still in pending_
+  std::set<std::string> unprunable_;       // date keys already reported as not deletable
 };
 
 }  // namespace ostrel::logs

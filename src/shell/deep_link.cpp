@@ -82,7 +82,11 @@ bool is_deep_link(std::string_view text, const std::vector<std::string>& schemes
 std::optional<std::string> deep_link_from_arguments(const std::vector<std::string>& args,
                                                     const std::vector<std::string>& schemes) {
   if (args.size() != 2 || !is_deep_link(args[1], schemes)) return std::nullopt;
-  return std::string(trim(args[1]));
+  // The page compares the scheme as URL parsing gives it: in lower case.
+  std::string link(trim(args[1]));
+  const auto colon = link.find(':');
+  for (std::size_t i = 0; i < colon; ++i) link[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(link[i])));
+  return link;
 }
 
 Status DeepLinkPlugin::setup(App& app) {

@@ -18,7 +18,7 @@ inline constexpr char kDeepLinkNewUrlEvent[] = "deep-link://new-url";
 bool is_deep_link(std::string_view text, const std::vector<std::string>& schemes);
 
 // The link a command line carries: exactly one argument after the program's path, and a deep
-// link. The text is returned as given, without surrounding blanks.
+// link. The text is returned as given, without surrounding blanks and with the scheme in lower case.
 std::optional<std::string> deep_link_from_arguments(const std::vector<std::string>& args,
                                                     const std::vector<std::string>& schemes);
 

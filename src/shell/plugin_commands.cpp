@@ -124,6 +124,10 @@ void PluginCommands::handle(const CallOrigin& origin, const std::string& key, co
     reply(std::move(*result));
     return;
   }
+  if (const auto it = async_commands_.find(key); it != async_commands_.end()) {
+    if (!panic::guard("command " + key, [&] { it->second(args, reply); })) reply(make_error("command " + key + " failed"));
+    return;
+  }
   const auto bar = key.find('|');
   const auto module = key.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
   if (const auto it = modules_.find(module); it != modules_.end() && it->second) {
@@ -134,6 +138,10 @@ void PluginCommands::handle(const CallOrigin& origin, const std::string& key, co
 }
 
 void PluginCommands::add(const std::string& key, Command command) { commands_[key] = std::move(command); }
+
+void PluginCommands::add_async(const std::string& key, AsyncCommand command) {
+  async_commands_[key] = std::move(command);
+}
 
 void PluginCommands::add_window(const std::string& command, WindowCommand body) {
   const std::string key = "plugin:window|" + command;
@@ -296,16 +304,18 @@ void PluginCommands::add_event_commands() {
 }
 
 void PluginCommands::add_opener_commands() {
-  add("plugin:opener|open_url", [this](const Json& args) -> Result<Json> {
+  add_async("plugin:opener|open_url", [this](const Json& args, PluginReply reply) {
     auto url = string_arg(args, "url", "plugin:opener|open_url");
-    if (!url) return make_error(url.error());
+    if (!url) return reply(make_error(url.error()));
     // Only the system's default handler: naming a program to open with is not admitted.
     if (args.contains("with") && !args.at("with").is_null()) {
-      return make_error("plugin:opener|open_url not allowed: opening with a named program");
+      return reply(make_error("plugin:opener|open_url not allowed: opening with a named program"));
     }
-    auto opened = app_.open_url(*url);
-    if (!opened) return make_error(opened.error());
-    return Json(nullptr);
+    // The opener's exit status is waited for off the main thread.
+    app_.run_async([&app = app_, url = std::move(*url), reply = std::move(reply)] {
+      auto opened = app.open_url(url);
+      reply(opened ? Result<Json>(Json(nullptr)) : Result<Json>(make_error(opened.error())));
+    });
   });
 }
 

@@ -36,8 +36,11 @@ class PluginCommands : public PluginRouter {
  private:
   using Command = std::function<Result<Json>(const Json& args)>;
   using WindowCommand = std::function<Result<Json>(QWindow& window, const Json& args)>;
+  // Answers later, from the pool: for bodies that wait (the system opener).
+  using AsyncCommand = std::function<void(const Json& args, PluginReply reply)>;
 
   void add(const std::string& key, Command command);
+  void add_async(const std::string& key, AsyncCommand command);
   void add_window(const std::string& command, WindowCommand body);
   void add_window_commands();
   void add_app_commands();
@@ -48,6 +51,7 @@ class PluginCommands : public PluginRouter {
   PermissionTable table_;
   Hooks hooks_;
   std::map<std::string, Command> commands_;
+  std::map<std::string, AsyncCommand> async_commands_;
   std::map<std::string, std::shared_ptr<PluginRouter>> modules_;
   std::uint64_t next_listener_id_ = 1;
 };

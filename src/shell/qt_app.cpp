@@ -82,7 +82,10 @@ Status QtApp::install_plugin(std::shared_ptr<Plugin> plugin) {
   return plugin->setup(*this);
 }
 
-void QtApp::set_plugin_router(std::shared_ptr<PluginRouter> router) { bridge_->set_plugin_router(std::move(router)); }
+void QtApp::set_plugin_router(std::shared_ptr<PluginRouter> router) {
+  router_ = router;
+  bridge_->set_plugin_router(std::move(router));
+}
 
 // Qt's own bridge script, then what the page reads to know it runs in the host, then the
 // plug-ins' scripts; all only on our own origin.
@@ -94,6 +97,8 @@ QString QtApp::host_script() const {
   script += channel;
   script += QStringLiteral("\nwindow.__OSTREL_HOST__ = { label: %1 };\n")
                 .arg(QString::fromStdString(Json(config_.window.label).dump()));
+  script += QString::fromUtf8(stay_on_origin_script().data(), static_cast<qsizetype>(stay_on_origin_script().size()));
+  script += QStringLiteral("\n");
   for (const auto& plugin : plugin_order_) {
     const std::string extra = plugin->page_script();
     if (!extra.empty()) script += QString::fromStdString(extra) + "\n";
@@ -123,10 +128,17 @@ void QtApp::create_main_window() {
   // session restored at start-up, when the user has not clicked anything yet.
   page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   page_->set_permission_policy(grant_feature);
+  // The page's own open-URL command, permission table and URL scope included: an address that
+  // leaves the page reaches the opener by no other way.
   page_->set_open_external([this](const QUrl& url) {
-    if (!plugins_.get<OpenerPlugin>()) return;  // without the opener, such addresses are just refused
-    auto status = open_url(url.toString(QUrl::FullyEncoded).toStdString());
-    if (!status) log::warn("app_lib", status.error());
+    if (!plugins_.get<OpenerPlugin>() || !router_) return;  // without the opener, such addresses are just refused
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    const CallOrigin origin{config_.window.label, page_->url().toString().toStdString(), is_own_origin(page_->url())};
+    router_->handle(origin, "plugin:opener|open_url", Json{{"url", address}}, [address](Result<Json> opened) {
+      if (!opened && log::enabled(log::Level::warn)) {
+        log::warn("app_lib", "page navigation to " + address + " not opened: " + opened.error());
+      }
+    });
   });
 
   QWebEngineScript script;

@@ -70,6 +70,7 @@ class QtApp final : public App, public Application {
   std::vector<WindowEventHandler> window_handlers_;
   QThreadPool pool_;
   Bridge* bridge_ = nullptr;
+  std::shared_ptr<PluginRouter> router_;  // the bridge's, also for addresses the page navigates to
   QWebEngineProfile* profile_ = nullptr;
   WebPage* page_ = nullptr;
   std::unique_ptr<MainWindow> window_;

@@ -35,6 +35,12 @@ bool peer_is_same_user(const QLocalSocket& socket) {
 }
 
 Status hand_over(const QString& socket_path, const Handover& handover) {
+  // The running instance refuses a larger message unread; say why instead of "Remote closed".
+  const std::string frame = encode_handover(handover);
+  if (frame.size() - 4 > kMaxHandoverBytes) {
+    return make_error("cannot hand over to the running instance: the arguments are too large (" +
+                      std::to_string(frame.size() - 4) + " bytes, at most " + std::to_string(kMaxHandoverBytes) + ")");
+  }
   QLocalSocket socket;
   QElapsedTimer timer;
   timer.start();
@@ -47,7 +53,6 @@ Status hand_over(const QString& socket_path, const Handover& handover) {
     }
     QThread::msleep(100);
   }
-  const std::string frame = encode_handover(handover);
   socket.write(frame.data(), static_cast<qint64>(frame.size()));
   if (!socket.waitForBytesWritten(kAckTimeoutMs)) {
     return make_error("cannot hand over to the running instance: " + socket.errorString().toStdString());

@@ -16,6 +16,7 @@
 #include "common/app_paths.hpp"
 #include "common/log.hpp"
 #include "common/os_error.hpp"
+#include "shell/deep_link.hpp"
 #include "shell/restart_after_exit.hpp"
 #include "update/executable_swap.hpp"
 #include "update/manifest.hpp"
@@ -28,8 +29,27 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTransferTimeoutMs = 60'000;
-constexpr qint64 kMaxManifestBytes = 1 << 20;
 constexpr const char* kLogTarget = "app_lib::updater";
+
+// Why a transfer was stopped from our side (a refused redirect, a body over its limit); it is the
+// reason reported instead of the network's "operation canceled".
+using Refusal = std::shared_ptr<std::optional<std::string>>;
+
+std::string larger_than(std::int64_t limit) {
+  return "it is larger than " + std::to_string(limit >> 20) + " MiB";
+}
+
+// Every redirect must pass the same https-or-loopback rule as the first address.
+void guard_redirects(QNetworkReply* net, const Refusal& refusal) {
+  QObject::connect(net, &QNetworkReply::redirected, net, [net, refusal](const QUrl& target) {
+    if (auto allowed = update::check_update_url(target.toString(QUrl::FullyEncoded).toStdString()); !allowed) {
+      *refusal = allowed.error();
+      net->abort();
+      return;
+    }
+    emit net->redirectAllowed();
+  });
+}
 
 Result<std::int64_t> rid_arg(const Json& args, const std::string& key) {
   if (!args.contains("rid") || !args.at("rid").is_number_integer()) {
@@ -62,6 +82,7 @@ std::string network_error(QNetworkReply& reply, const char* what) {
 QNetworkRequest request_for(const std::string& url, const std::string& version) {
   QNetworkRequest request{QUrl(QString::fromStdString(url))};
   request.setTransferTimeout(kTransferTimeoutMs);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString("Ostrel/" + version));
   return request;
 }
@@ -73,9 +94,7 @@ std::vector<std::string> restart_arguments(App& app, const fs::path& program) {
   const auto schemes = app.config().deep_link().schemes;
   const auto args = app.arguments();
   for (std::size_t i = 1; i < args.size(); ++i) {
-    bool link = false;
-    for (const auto& scheme : schemes) link = link || args[i].rfind(scheme + ":", 0) == 0;
-    if (!link) argv.push_back(args[i]);
+    if (!is_deep_link(args[i], schemes)) argv.push_back(args[i]);
   }
   return argv;
 }
@@ -92,6 +111,7 @@ struct UpdaterPlugin::Impl {
   };
 
   App* app = nullptr;
+  TransferLimits limits;
   std::unique_ptr<QNetworkAccessManager> network;
   fs::path install_target;  // empty: this executable
   std::map<std::int64_t, Pending> pending;
@@ -100,12 +120,14 @@ struct UpdaterPlugin::Impl {
   void check(const UpdaterSettings& settings, PluginReply reply);
   void download(const update::PublicKey& key, std::int64_t rid, PluginReply reply);
   void install(const update::PublicKey& key, std::int64_t rid, PluginReply reply);
-  void finish_check(QNetworkReply& net, const PluginReply& reply);
+  void finish_check(QNetworkReply& net, const QByteArray& body, const PluginReply& reply);
   void drop_other_downloads(std::int64_t keep);
 };
 
-UpdaterPlugin::UpdaterPlugin(UpdaterSettings settings)
-    : settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {}
+UpdaterPlugin::UpdaterPlugin(UpdaterSettings settings, TransferLimits limits)
+    : settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {
+  impl_->limits = limits;
+}
 
 UpdaterPlugin::~UpdaterPlugin() = default;
 
@@ -181,13 +203,29 @@ void UpdaterPlugin::Impl::check(const UpdaterSettings& settings, PluginReply rep
   auto request = request_for(endpoint, app->version());
   request.setRawHeader("Accept", "application/json");
   QNetworkReply* net = network->get(request);
-  QObject::connect(net, &QNetworkReply::finished, net, [this, net, reply = std::move(reply)] {
+  auto refusal = std::make_shared<std::optional<std::string>>();
+  auto body = std::make_shared<QByteArray>();
+  guard_redirects(net, refusal);
+  // Read as it arrives, so that the limit stops the transfer instead of a full body in memory.
+  QObject::connect(net, &QNetworkReply::readyRead, net, [net, body, refusal, limit = limits.manifest_bytes] {
+    body->append(net->readAll());
+    if (body->size() > limit) {
+      *refusal = larger_than(limit);
+      net->abort();
+    }
+  });
+  QObject::connect(net, &QNetworkReply::finished, net, [this, net, body, refusal, reply = std::move(reply)] {
     net->deleteLater();
-    finish_check(*net, reply);
+    if (refusal->has_value()) return reply(make_error("cannot read the update manifest: " + **refusal));
+    body->append(net->readAll());
+    if (body->size() > limits.manifest_bytes) {
+      return reply(make_error("cannot read the update manifest: " + larger_than(limits.manifest_bytes)));
+    }
+    finish_check(*net, *body, reply);
   });
 }
 
-void UpdaterPlugin::Impl::finish_check(QNetworkReply& net, const PluginReply& reply) {
+void UpdaterPlugin::Impl::finish_check(QNetworkReply& net, const QByteArray& body, const PluginReply& reply) {
   const int status = net.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (net.error() != QNetworkReply::NoError || status < 200 || status > 299) {
     reply(make_error(network_error(net, "cannot read the update manifest")));
@@ -197,11 +235,6 @@ void UpdaterPlugin::Impl::finish_check(QNetworkReply& net, const PluginReply& re
     reply(Json(nullptr));
     return;
   }
-  if (net.bytesAvailable() > kMaxManifestBytes) {
-    reply(make_error("cannot read the update manifest: it is larger than 1 MiB"));
-    return;
-  }
-  const QByteArray body = net.readAll();
   auto manifest = update::parse_manifest(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!manifest) return reply(make_error(manifest.error()));
   auto offer = update::find_offer(*manifest, app->version());
@@ -243,8 +276,16 @@ void UpdaterPlugin::Impl::download(const update::PublicKey& key, std::int64_t ri
   QNetworkReply* net = network->get(request_for(item.offer.package.url, app->version()));
   auto hash = std::make_shared<update::Prehash>();
   auto write_error = std::make_shared<std::optional<std::string>>();
-  QObject::connect(net, &QNetworkReply::readyRead, net, [net, file, hash, write_error] {
+  auto refusal = std::make_shared<std::optional<std::string>>();
+  guard_redirects(net, refusal);
+  QObject::connect(net, &QNetworkReply::readyRead, net,
+                   [net, file, hash, write_error, refusal, limit = limits.package_bytes] {
     const QByteArray chunk = net->readAll();
+    if (file->size() + chunk.size() > limit) {
+      *refusal = larger_than(limit);
+      net->abort();
+      return;
+    }
     if (file->write(chunk) != chunk.size()) {
       *write_error = "cannot write the update package: " + file->errorString().toStdString();
       net->abort();
@@ -253,7 +294,7 @@ void UpdaterPlugin::Impl::download(const update::PublicKey& key, std::int64_t ri
     hash->update(chunk.constData(), static_cast<std::size_t>(chunk.size()));
   });
   QObject::connect(net, &QNetworkReply::finished, net,
-                   [this, net, file, hash, write_error, rid, path, key, signature = *signature, reply] {
+                   [this, net, file, hash, write_error, refusal, rid, path, key, signature = *signature, reply] {
                      net->deleteLater();
                      auto fail = [&](const std::string& message) {
                        file->remove();
@@ -261,12 +302,16 @@ void UpdaterPlugin::Impl::download(const update::PublicKey& key, std::int64_t ri
                        if (log::enabled(log::Level::warn)) log::warn(kLogTarget, message);
                        reply(make_error(message));
                      };
+                     if (refusal->has_value()) return fail("cannot download the update package: " + **refusal);
                      if (write_error->has_value()) return fail(**write_error);
                      const int status = net->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                      if (net->error() != QNetworkReply::NoError || status < 200 || status > 299) {
                        return fail(network_error(*net, "cannot download the update package"));
                      }
                      const QByteArray rest = net->readAll();
+                     if (file->size() + rest.size() > limits.package_bytes) {
+                       return fail("cannot download the update package: " + larger_than(limits.package_bytes));
+                     }
                      if (!rest.isEmpty()) {
                        if (file->write(rest) != rest.size()) return fail("cannot write the update package");
                        hash->update(rest.constData(), static_cast<std::size_t>(rest.size()));

@@ -12,6 +12,7 @@
 //
 // On Linux the package is the new executable itself (one self-contained file). The install mode
 // names the Windows installer's mode and has no counterpart here: the swap asks the user nothing.
+#include <cstdint>
 #include <memory>
 
 #include "shell/app.hpp"
@@ -20,9 +21,15 @@
 
 namespace ostrel::shell {
 
+// The most a transfer may bring; both are checked while the body arrives.
+struct TransferLimits {
+  std::int64_t manifest_bytes = std::int64_t{1} << 20;
+  std::int64_t package_bytes = std::int64_t{512} << 20;
+};
+
 class UpdaterPlugin : public Plugin, public PluginRouter {
  public:
-  explicit UpdaterPlugin(UpdaterSettings settings);
+  explicit UpdaterPlugin(UpdaterSettings settings, TransferLimits limits = {});
   ~UpdaterPlugin() override;
 
   std::string_view name() const override { return "updater"; }

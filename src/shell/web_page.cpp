@@ -1,5 +1,6 @@
 #include "shell/web_page.hpp"
 
+#include "common/log.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/main_thread_guard.hpp"
 
@@ -8,6 +9,19 @@ namespace ostrel::shell {
 bool is_external_link(const QUrl& url) {
   const QString scheme = url.scheme();
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+std::string_view stay_on_origin_script() {
+  return R"JS((() => {
+  if (!window.navigation) return;
+  const external = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+  window.navigation.addEventListener('navigate', (event) => {
+    let url;
+    try { url = new URL(event.destination.url); } catch { url = null; }
+    if (url && (url.origin === location.origin || external.has(url.protocol))) return;
+    if (event.cancelable) event.preventDefault();
+  });
+})();)JS";
 }
 
 WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
@@ -24,7 +38,11 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_m
       accept = true;
       return;
     }
-    if (is_external_link(url) && open_external_) open_external_(url);
+    if (is_external_link(url) && open_external_) {
+      open_external_(url);
+    } else if (log::enabled(log::Level::warn)) {
+      log::warn("app_lib", "page navigation to " + url.toString(QUrl::FullyEncoded).toStdString() + " refused");
+    }
   });
   return accept;
 }

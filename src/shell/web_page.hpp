@@ -3,6 +3,7 @@
 // console out of the log (the page sends its own redacted lines).
 #include <QWebEnginePage>
 #include <functional>
+#include <string_view>
 
 namespace ostrel::shell {
 
@@ -34,5 +35,11 @@ class WebPage : public QWebEnginePage {
 
 // The schemes that leave the web view for the system's handler.
 bool is_external_link(const QUrl& url);
+
+// Page script (main world, our origin only): cancels, inside the page, every main-frame navigation
+// to another origin that the host would never see. The engine commits about: addresses without
+// asking acceptNavigationRequest, so they are stopped before they start; the four external
+// schemes still go to the host, which refuses them and hands them to the opener.
+std::string_view stay_on_origin_script();
 
 }  // namespace ostrel::shell

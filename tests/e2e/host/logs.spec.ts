@@ -1,11 +1,11 @@
 // The page's console reaches the host log redacted; diagnostics are saved to Downloads and shown
 // selected in the file manager (or their folder opened);
 // the notices file ships next to the executable.
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { APP, expect, test, waitFor, type HostApp } from '../fixtures/host';
+import { APP, expect, HostApp, HostHome, test, waitFor } from '../fixtures/host';
 import { FakeFileManager } from '../fixtures/file-manager';
 import { hostInvoke } from '../fixtures/host-invoke';
 
@@ -102,5 +102,44 @@ test.describe('logs', () => {
       error: 'サポートの宛先が設定されていません',
     });
     expect(host.home.opened().filter((l) => l.startsWith('mailto:'))).toEqual([]);
+  });
+
+  test('an opener that fails makes the folder, notices, support mail and open-URL commands reject with their texts', async () => {
+    const home = new HostHome();
+    // xdg-open itself, found on PATH, records its argument and fails.
+    const bin = join(home.root, 'bin');
+    mkdirSync(bin);
+    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${home.openedFile}'\nexit 3\n`, { mode: 0o755 });
+    const host = await HostApp.launch({
+      home,
+      env: { OSTREL_TEST_OPENER: '', PATH: `${bin}:${process.env['PATH'] ?? ''}`, OSTREL_TEST_SUPPORT_ADDRESS: 'help@ostrel.test' },
+    });
+    try {
+      const notices = join(dirname(APP), 'THIRD_PARTY_NOTICES.txt');
+      const signIn = 'https://auth.ostrel.test/oauth2/authorize?client_id=x';
+      expect(await hostInvoke(host.page, 'logs_open_dir')).toEqual({
+        ok: false,
+        error: `cannot open ${home.logDir}: xdg-open exited with status 3`,
+      });
+      expect(await hostInvoke(host.page, 'notices_open')).toEqual({
+        ok: false,
+        error: `cannot open ${notices}: xdg-open exited with status 3`,
+      });
+      expect(await hostInvoke(host.page, 'logs_open_support_contact')).toEqual({ ok: false, error: 'メールアプリを開けませんでした' });
+      expect(await hostInvoke(host.page, 'plugin:opener|open_url', { url: signIn })).toEqual({
+        ok: false,
+        error: `cannot open ${signIn}: xdg-open exited with status 3`,
+      });
+      // The page's own contact button now shows its failure text.
+      await click(host, '.login-support summary');
+      await click(host, '#loginOpenSupportContact');
+      const failed = await waitFor('the contact failure', () => text(host, '.login-support [role="alert"]'));
+      expect(failed).toMatch(/^Could not open your email app\./);
+      const mail = 'mailto:help@ostrel.test?subject=OSTREL%20support';
+      expect(home.opened()).toEqual([home.logDir, notices, mail, signIn, mail]);
+    } finally {
+      await host.close();
+      home.remove();
+    }
   });
 });

@@ -111,6 +111,8 @@ test.describe('start-up', () => {
     await host.collectEvents('deep-link://new-url');
     const link = 'us.tamsor.desktop:/auth/callback?code=abc&state=xyz';
     const cases: Array<{ args: string[]; events: unknown[] }> = [
+      // The scheme is handed on in lower case.
+      { args: ['US.Tamsor.DESKTOP:/auth/callback?code=Up'], events: [['us.tamsor.desktop:/auth/callback?code=Up']] },
       { args: [link], events: [[link]] },
       { args: [], events: [] },
       { args: [link, 'extra'], events: [] },
@@ -123,6 +125,10 @@ test.describe('start-up', () => {
       // The hand-over is acknowledged only after the running instance emitted its events.
       await expect.poll(() => host.events('deep-link://new-url')).toEqual(events);
     }
+    // Arguments beyond the hand-over limit (1 MiB) are not sent at all; the start fails and says why.
+    const large = await runToExit(host.home, Array.from({ length: 10 }, () => 'a'.repeat(120_000)));
+    expect(large.code).toBe(101);
+    expect(large.stderr).toContain('cannot hand over to the running instance: the arguments are too large (');
     expect(await host.invokeCommand('plugin:deep-link|get_current')).toEqual({ ok: true, value: [link] });
     expect(visibleWindows()).toEqual(windowsBefore);
     const startLines = host.home.readLog().split('\n').filter((line) => START_LINE.test(line));
@@ -148,28 +154,44 @@ test.describe('start-up', () => {
     expect(await host.page.evaluate(() => window.devicePixelRatio)).toBe(1);
   });
 
-  test('the page never leaves its origin; outside addresses and new windows go to the opener', async ({ host }) => {
+  test('the page never leaves its origin; only addresses within the opener scope go to the opener', async ({ host }) => {
     const { page } = host;
+    // Survives only while the document stays the same.
+    await page.evaluate(() => ((window as unknown as { __stay: number }).__stay = 1));
+    const allowed = 'https://auth.ostrel.test/oauth2/authorize?from=link';
+    await page.evaluate((inScope) => {
+      const click = (href: string, target?: string) => {
+        const link = document.createElement('a');
+        link.href = href;
+        if (target !== undefined) link.target = target;
+        document.body.append(link);
+        link.click();
+        link.remove();
+      };
+      for (const address of ['about:blank', 'https://evil.example/x', 'mailto:someone@example.com', 'tel:+123', 'file:///etc/passwd']) {
+        click(address, '_blank');
+        click(address);
+      }
+      click(inScope, '_blank');
+    }, allowed);
+    for (const address of ['about:blank', 'https://evil.example/assigned', 'mailto:someone@example.com']) {
+      await page.evaluate((a) => window.location.assign(a), address);
+    }
     await page.evaluate(() => {
-      window.location.href = 'https://example.com/navigated';
+      window.location.href = 'about:blank';
     });
-    await expect.poll(() => host.home.opened()).toEqual(['https://example.com/navigated']);
-
-    await page.evaluate(() => {
-      const link = document.createElement('a');
-      link.href = 'https://example.com/blank';
-      link.target = '_blank';
-      link.textContent = 'external';
-      document.body.append(link);
-      link.click();
-      const plain = document.createElement('a');
-      plain.href = 'file:///etc/passwd';
-      document.body.append(plain);
-      plain.click();
-    });
-    await expect.poll(() => host.home.opened()).toEqual(['https://example.com/navigated', 'https://example.com/blank']);
+    // The one address within the scope arrives; everything before it was refused.
+    await expect.poll(() => host.home.opened()).toEqual([allowed]);
+    await page.waitForTimeout(500);
+    expect(host.home.opened()).toEqual([allowed]);
     expect(page.url()).toBe(`${OWN_ORIGIN}/index.html`);
+    expect(await page.evaluate(() => (window as unknown as { __stay?: number }).__stay)).toBe(1);
     expect(host.browser.contexts().flatMap((c) => c.pages())).toHaveLength(1);
+    await expect
+      .poll(() => host.home.readLog())
+      .toContain(
+        '[WARN][app_lib] page navigation to https://evil.example/assigned not opened: plugin:opener|open_url not allowed: the address is outside the permitted scope',
+      );
   });
 });
 

@@ -161,6 +161,33 @@ test.describe('updates', () => {
     }
   });
 
+  test('a manifest or package redirected to plain http is refused', async () => {
+    const home = new HostHome();
+    const app = await launch(home);
+    try {
+      stageRelease(home);
+      const outside = 'http://updates.ostrel.test/desktop/windows/latest.json';
+      server.redirects.set(MANIFEST_PATH, outside);
+      expect(await app.invokeCommand('plugin:updater|check')).toEqual({
+        ok: false,
+        error: `cannot read the update manifest: update addresses must use https: ${outside}`,
+      });
+      server.redirects.clear();
+      const found = await app.invokeCommand('plugin:updater|check');
+      expect(found.ok).toBe(true);
+      const rid = (found as { value: { rid: number } }).value.rid;
+      server.redirects.set(PACKAGE_PATH, 'http://updates.ostrel.test/desktop/ostrel.package');
+      expect(await app.invokeCommand('plugin:updater|download', { rid })).toEqual({
+        ok: false,
+        error: 'cannot download the update package: update addresses must use https: http://updates.ostrel.test/desktop/ostrel.package',
+      });
+      expect(updateFiles(home)).toEqual([]);
+    } finally {
+      await app.close();
+      home.remove();
+    }
+  });
+
   test('without a configured server the check fails and says so', async () => {
     const home = new HostHome();
     const app = await HostApp.launch({ home });

@@ -55,7 +55,8 @@ TEST(LogRowsTest, SnapshotAndExportAnswerFromTheirTasks) {
   EXPECT_EQ(app.revealed_paths[0].parent_path(), tmp / "dl");
 }
 
-TEST(LogRowsTest, SupportAndFolderCommandsAreHandled) {
+// They wait for the opener's exit status, so they answer from the pool.
+TEST(LogRowsTest, SupportAndFolderCommandsAnswerFromThePool) {
   test::TempDir tmp;
   test::ScopedEnv env;
   env.set("HOME", tmp.path().string()).set("XDG_DATA_HOME", (tmp / "data").string());
@@ -63,6 +64,8 @@ TEST(LogRowsTest, SupportAndFolderCommandsAreHandled) {
   for (const char* name : {"logs_open_dir", "logs_open_support_contact", "notices_open"}) {
     test::Replies replies;
     EXPECT_TRUE(invoke_handler(app, name, Json::object(), replies.channel())) << name;
+    EXPECT_TRUE(replies.got.empty()) << name;
+    app.run_tasks();
     EXPECT_EQ(replies.got.size(), 1u) << name;
   }
   ASSERT_EQ(app.opened_paths.size(), 1u);  // the log folder; no notices file next to the test

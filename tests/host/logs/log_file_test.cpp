@@ -154,26 +154,40 @@ TEST_F(LogFileTest, PruningKeepsFiveRotatedFilesOldestKeyFirst) {
                                    "ostrel_zzz.log", "ostrel_0.log.bak", "ostrelx.log", "other.log", "ostrel_0.txt"}));
 }
 
-TEST_F(LogFileTest, AFailedRotationKeepsTheLineForTheNextWrite) {
+TEST_F(LogFileTest, AnEntryThatCannotBePrunedIsSkippedAndLoggingGoesOn) {
   auto file = open(60);
-  for (int i = 0; i < 5; ++i) {
+  // The oldest rotated "file" is a folder with content: it can never be deleted.
+  fs::create_directories(folder() / "ostrel_0000.log" / "stuck");
+  for (int i = 0; i < 12; ++i) {
     now_.minute = i;
-    file->write(log::Level::info, "t", "fill " + std::to_string(i));
     file->write(log::Level::info, "t", std::string(40, 'x'));
   }
-  // The oldest rotated "file" is a folder with content: the pruning before the next rename fails.
-  fs::create_directories(folder() / "ostrel_0000.log" / "stuck");
-  now_.minute = 10;
-  file->write(log::Level::warn, "t", "held back");
-  ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_NE(reports_[0].find("cannot delete ostrel_0000.log"), std::string::npos) << reports_[0];
-  EXPECT_NE(reports_[0].find("[2026-01-02][09:10:07][WARN][t] held back\n"), std::string::npos) << reports_[0];
+  now_.minute = 12;
+  file->write(log::Level::warn, "t", "last");
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:12:07][WARN][t] last\n");
+  // Reported once, not per rotation; the five newest rotated files are kept beside it.
+  ASSERT_EQ(reports_.size(), 1u) << reports_.back();
+  EXPECT_NE(reports_[0].find("cannot delete ostrel_0000.log: Directory not empty (os error 39)"), std::string::npos)
+      << reports_[0];
+  EXPECT_EQ(names_in(folder()),
+            (std::set<std::string>{"ostrel.log", "ostrel_0000.log", "ostrel_2026-01-02_09-08-07.log",
+                                   "ostrel_2026-01-02_09-09-07.log", "ostrel_2026-01-02_09-10-07.log",
+                                   "ostrel_2026-01-02_09-11-07.log", "ostrel_2026-01-02_09-12-07.log"}));
+}
 
-  fs::remove_all(folder() / "ostrel_0000.log");
-  file->write(log::Level::info, "t", "after");
-  EXPECT_EQ(read_text(current()), "[2026-01-02][09:10:07][WARN][t] held back\n"
-                                  "[2026-01-02][09:10:07][INFO][t] after\n");
-  EXPECT_EQ(reports_.size(), 1u);
+TEST_F(LogFileTest, HeldBackLinesKeepOnlyTheNewestFileWorth) {
+  fs::create_directories(folder());
+  // The rotated name is taken and its .bak name is a folder with content: every rotation fails.
+  write_text(folder() / "ostrel_2026-01-02_09-05-07.log", "taken");
+  fs::create_directories(folder() / "ostrel_2026-01-02_09-05-07.log.bak" / "stuck");
+  write_text(current(), std::string(100, '.'));
+  auto file = open(100);
+  for (int i = 0; i < 1000; ++i) file->write(log::Level::info, "t", "held " + std::to_string(i));
+  fs::remove_all(folder() / "ostrel_2026-01-02_09-05-07.log.bak");
+  file->write(log::Level::info, "t", "next");
+  // Held back together with the new line, at most 100 bytes: only the newest one is left.
+  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][t] held 999\n"
+                                  "[2026-01-02][09:05:07][INFO][t] next\n");
 }
 
 TEST_F(LogFileTest, AFailedWriteIsFinishedAheadOfTheNextLine) {

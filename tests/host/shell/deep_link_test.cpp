@@ -39,6 +39,9 @@ TEST(DeepLinkTest, TakesALinkOnlyWhenItIsTheOneArgument) {
   const std::string link = "us.tamsor.desktop:/auth/callback?code=1";
   EXPECT_EQ(deep_link_from_arguments({"ostrel", link}, kSchemes), link);
   EXPECT_EQ(deep_link_from_arguments({"ostrel", " " + link + "\n"}, kSchemes), link);
+  // Only the scheme is lower-cased; the rest is handed on as given.
+  EXPECT_EQ(deep_link_from_arguments({"ostrel", "US.Tamsor.DESKTOP:/Auth/Callback?Code=1"}, kSchemes),
+            "us.tamsor.desktop:/Auth/Callback?Code=1");
   EXPECT_EQ(deep_link_from_arguments({"ostrel"}, kSchemes), std::nullopt);
   EXPECT_EQ(deep_link_from_arguments({"ostrel", link, "--other"}, kSchemes), std::nullopt);
   EXPECT_EQ(deep_link_from_arguments({"ostrel", "https://example.com"}, kSchemes), std::nullopt);

@@ -6,37 +6,10 @@
 #include <QWindow>
 #include <memory>
 
+#include "support/recording_shell_app.hpp"
+
 namespace ostrel::shell {
 namespace {
-
-class RecordingApp : public App {
- public:
-  StateRegistry& states() override { return states_; }
-  std::string version() const override { return "0.1.1"; }
-  void emit_event(const std::string&, const Json&) override {}
-  Status open_url(const std::string& url) override {
-    opened.push_back(url);
-    return ok_status();
-  }
-  Status open_path(const std::filesystem::path&) override { return ok_status(); }
-  Status reveal_path(const std::filesystem::path&) override { return ok_status(); }
-  void run_async(std::function<void()> task) override { task(); }
-  WindowHandle* window(std::string_view) override { return nullptr; }
-  const AppConfig& config() const override { return config_; }
-  std::vector<std::string> arguments() const override { return {}; }
-  StateRegistry& plugins() override { return plugins_; }
-  void exit(int) override {}
-
-  std::vector<std::string> opened;
-
- protected:
-  Status install_plugin(std::shared_ptr<Plugin>) override { return ok_status(); }
-
- private:
-  StateRegistry states_;
-  StateRegistry plugins_;
-  AppConfig config_;
-};
 
 class ForwardedModule : public PluginRouter {
  public:
@@ -90,7 +63,7 @@ class PluginCommandsTest : public ::testing::Test {
     return answer.value_or(make_error("no answer"));
   }
 
-  RecordingApp app_;
+  test::RecordingShellApp app_;
   std::unique_ptr<QWindow> window_;
   std::unique_ptr<PluginCommands> router_;
 };

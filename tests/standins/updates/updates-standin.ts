@@ -57,6 +57,8 @@ export interface UpdatesStandin {
   readonly requests: string[];
   /** What the server offers from now on; null answers 204 (nothing newer). */
   release: Release | null;
+  /** Paths answered with a 302 to the given address instead. */
+  readonly redirects: Map<string, string>;
   close(): Promise<void>;
 }
 
@@ -67,6 +69,7 @@ export async function startUpdatesStandin(release: Release | null = null): Promi
   let base = '';
 
   const state = { release };
+  const redirects = new Map<string, string>();
   const send = (res: ServerResponse, status: number, type: string, body: Buffer | string): void => {
     res.writeHead(status, { 'Content-Type': type });
     res.end(body);
@@ -75,6 +78,11 @@ export async function startUpdatesStandin(release: Release | null = null): Promi
     const path = req.url ?? '';
     requests.push(path);
     const current = state.release;
+    const location = redirects.get(path);
+    if (location !== undefined) {
+      res.writeHead(302, { Location: location });
+      return res.end();
+    }
     if (path === MANIFEST_PATH) {
       if (current === null) return send(res, 204, 'text/plain', '');
       const manifest = {
@@ -101,6 +109,7 @@ export async function startUpdatesStandin(release: Release | null = null): Promi
     endpoint: base + MANIFEST_PATH,
     key,
     requests,
+    redirects,
     get release() {
       return state.release;
     },
