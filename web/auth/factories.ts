@@ -1,5 +1,5 @@
 // Sign-in's entries in the bootstrap's factory record.
-import type { BootstrapFactories } from '../shell/factories';
+import type { BootstrapFactories } from '../app/factories';
 import type { VoiceLevelProviderLike } from '../shell/contracts/conversation';
 import { AuthSession } from './auth-session';
 import { CognitoGateway } from './cognito-gateway';

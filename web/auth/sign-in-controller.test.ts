@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { MainView } from '../shell/main-view';
-import { restoreSession } from '../shell/session-restore';
+import type { MainView } from '../app/main-view';
+import { restoreSession } from './session-restore';
 import { AuthSession } from './auth-session';
 import { OstrelAuthError } from './errors';
 import { createSignInController, signInFailureText, type SignInView } from './sign-in-controller';

@@ -1,6 +1,6 @@
 // The conversation's entries in the bootstrap's factory record. The room is the library's unless a
 // test build hands in its own.
-import type { BootstrapFactories } from '../shell/factories';
+import type { BootstrapFactories } from '../app/factories';
 import { ConversationLifecycle } from './lifecycle';
 import type { LiveRoom } from './live-room';
 import { createMicController } from './mic-controller';

@@ -1,5 +1,5 @@
 // Screen sharing's entries in the bootstrap's factory record.
-import type { BootstrapFactories } from '../shell/factories';
+import type { BootstrapFactories } from '../app/factories';
 import { screenCaptureFor } from './screen-capture';
 import { setUpScreenShare } from './set-up';
 

@@ -3,7 +3,7 @@
 import { AuthSession } from '../../auth/auth-session';
 import { createSignInController } from '../../auth/sign-in-controller';
 import type { AuthGateway, SignedInSession, TokenVault } from '../../auth/types';
-import type { BootstrapFactories } from '../../shell/factories';
+import type { BootstrapFactories } from '../factories';
 import type { MicNoticeAcceptance, PreferenceStore } from '../../shell/preference-store';
 
 export class AcceptingGateway implements AuthGateway {

@@ -5,9 +5,9 @@ import type { AuthSession } from '../../auth/auth-session';
 import { createSignInController } from '../../auth/sign-in-controller';
 import { conversationFactories } from '../../conversation/factories';
 import { FakeRoom } from '../../conversation/testing/fake-room';
-import { signInOverrides } from '../../conversation/testing/page-fakes';
-import { bootstrap } from '../../shell/bootstrap';
-import { avatarEntry } from '../entry';
+import { signInOverrides } from './page-fakes';
+import { bootstrap } from '../bootstrap';
+import { avatarEntry } from '../../avatar/entry';
 
 const overrides = signInOverrides();
 await bootstrap({

@@ -1,7 +1,7 @@
 // Signing in again at start from the refresh token the host keeps.
-import type { AuthSessionLike, SignInControllerLike } from './contracts/auth';
-import type { MainView } from './main-view';
-import { textRef } from './texts';
+import type { AuthSessionLike, SignInControllerLike } from '../shell/contracts/auth';
+import type { MainView } from '../app/main-view';
+import { textRef } from '../shell/texts';
 
 /**
  * Does nothing while a session is held. When the server cannot be reached, shows the offline text

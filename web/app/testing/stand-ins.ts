@@ -1,15 +1,15 @@
 // Minimal stand-ins for the clients and controllers whose real versions live in other modules.
 // Each has the interface the bootstrap relies on and does nothing visible: the page still starts,
 // shows the sign-in form and stays usable. The default factories replace them one by one.
-import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from './contracts/auth';
-import type { AvatarControls } from './contracts/avatar';
+import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from '../../shell/contracts/auth';
+import type { AvatarControls } from '../../shell/contracts/avatar';
 import type {
   ConversationLifecycleLike,
   ConversationPhaseLike,
   MicControllerLike,
   RoomClientLike,
   VoiceLevelProviderLike,
-} from './contracts/conversation';
+} from '../../shell/contracts/conversation';
 
 export class StandInVoiceLevel implements VoiceLevelProviderLike {
   setTrack(_track: unknown): Promise<void> {
