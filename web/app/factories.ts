@@ -1,5 +1,6 @@
 // Everything the bootstrap creates, made through one record of factories. The bootstrap fixes the
-// order; a test (or a module that lands later) replaces single entries without touching it.
+// order; a test replaces single entries without touching it. Each feature states its entries in
+// its own types; the record below needs of them only what the bootstrap uses.
 import { authFactories } from '../auth/factories';
 import { avatarControls, avatarEntry, preloadAvatar } from '../avatar/entry';
 import { preloadRoomLibrary } from '../conversation/deferred-room';
