@@ -8,7 +8,7 @@ import type { SiteLinkKey } from '../shell/site-links';
 import { isDebugUi, type LanguageCode, type TextRef } from '../shell/texts';
 import { ViewRoot } from './ViewRoot';
 import { ViewStore } from '../shell/view-state';
-import type { ResizeDirection } from '../shell/window-control';
+import type { ResizeDirection } from '../shell/contracts/commands';
 
 export interface MainViewOptions {
   debugUi?: boolean;

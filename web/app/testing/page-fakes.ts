@@ -5,7 +5,8 @@ import { createSignInController, type AvatarEntry } from '../../auth/sign-in-con
 import type { AuthGateway, SignedInSession, TokenVault } from '../../auth/types';
 import type { BootstrapFactories } from '../factories';
 import type { VoiceLevelProviderLike } from '../../shell/contracts/conversation';
-import type { MicNoticeAcceptance, PreferenceStore } from '../../shell/preference-store';
+import type { MicNoticeAcceptance } from '../../shell/contracts/commands';
+import type { PreferenceStore } from '../../shell/preference-store';
 
 export class AcceptingGateway implements AuthGateway {
   issued = 0;
