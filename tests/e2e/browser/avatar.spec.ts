@@ -108,7 +108,8 @@ test.describe('avatar in the page', () => {
   /**
    * Animation-frame callbacks per frame over the last frames: every running frame loop adds one.
    * Counted by a wrapper installed before the page ran (callbacks of one frame share a time).
-   * Measured over ten frames drawn after the call.
+   * Measured over ten frames drawn after the call; the wait polls by time, since polling by
+   * animation frame would add a callback of its own to every frame.
    */
   async function callbacksPerFrame(page: Page): Promise<number> {
     const frames = () => (window as unknown as { frameCallbacks: Map<number, number> }).frameCallbacks.size;
@@ -116,6 +117,7 @@ test.describe('avatar in the page', () => {
     await page.waitForFunction(
       (start) => (window as unknown as { frameCallbacks: Map<number, number> }).frameCallbacks.size >= start + 10,
       before,
+      { polling: 50 },
     );
     return page.evaluate(() => {
       const counts = (window as unknown as { frameCallbacks: Map<number, number> }).frameCallbacks;
