@@ -96,7 +96,7 @@ function percentile(values, p) {
 try {
   const page = await browser.newPage();
   await page.addInitScript(PROBE);
-  const url = `${address(pages)}/conversation/testing/e2e/page.html?api=${encodeURIComponent(address(backend))}`;
+  const url = `${address(pages)}/app/testing/conversation-page/page.html?api=${encodeURIComponent(address(backend))}`;
   await page.goto(url);
   await page.fill('#emailInput', 'bench@example.com');
   await page.fill('#passwordInput', 'secret');

@@ -1,19 +1,33 @@
-// Sign-in's entries in the bootstrap's factory record.
-import type { BootstrapFactories } from '../shell/factories';
+// Sign-in's entries in the page's factory record, in sign-in's own types: the composition root
+// hands what one entry made to the next.
 import type { VoiceLevelProviderLike } from '../shell/contracts/conversation';
 import { AuthSession } from './auth-session';
 import { CognitoGateway } from './cognito-gateway';
 import { HostOAuthFlow } from './host-oauth-flow';
-import { BrowserOAuthFlow } from './oauth-flow';
-import { createSignInController, type AvatarEntry } from './sign-in-controller';
+import { BrowserOAuthFlow, type OAuthFlow } from './oauth-flow';
+import {
+  createSignInController,
+  type AvatarEntry,
+  type ConversationControl,
+  type SignInController,
+  type SignInView,
+} from './sign-in-controller';
 import { BrowserTokenVault, HostTokenVault } from './token-vault';
-import type { AuthGateway } from './types';
+import type { AuthGateway, TokenVault } from './types';
 import { userPoolConfigFromEnv } from './user-pool-config';
 
-export type AuthFactories = Pick<
-  BootstrapFactories,
-  'oauthFlow' | 'tokenVault' | 'signInGateway' | 'authSession' | 'signInController'
->;
+export interface AuthFactories {
+  oauthFlow(hosted: boolean): OAuthFlow;
+  tokenVault(hosted: boolean): TokenVault;
+  signInGateway(flow: OAuthFlow): AuthGateway;
+  authSession(gateway: AuthGateway, vault: TokenVault): AuthSession;
+  signInController(
+    view: SignInView,
+    auth: AuthSession,
+    lifecycle: ConversationControl,
+    voice: VoiceLevelProviderLike,
+  ): SignInController;
+}
 
 /** `avatar`: the avatar's entry point, or null to open the conversation screen without one. */
 export function authFactories(avatar: AvatarEntry<VoiceLevelProviderLike> | null): AuthFactories {
@@ -21,9 +35,7 @@ export function authFactories(avatar: AvatarEntry<VoiceLevelProviderLike> | null
     oauthFlow: (hosted) => (hosted ? new HostOAuthFlow() : new BrowserOAuthFlow()),
     tokenVault: (hosted) => (hosted ? new HostTokenVault() : new BrowserTokenVault()),
     signInGateway: (flow) => new CognitoGateway(userPoolConfigFromEnv(), flow),
-    // The bootstrap hands back what signInGateway and tokenVault made.
-    authSession: (gateway, vault) => new AuthSession(gateway as AuthGateway, vault),
-    signInController: (view, auth, lifecycle, voice) =>
-      createSignInController(view, auth as AuthSession, lifecycle, voice, avatar),
+    authSession: (gateway, vault) => new AuthSession(gateway, vault),
+    signInController: (view, auth, lifecycle, voice) => createSignInController(view, auth, lifecycle, voice, avatar),
   };
 }

@@ -29,7 +29,7 @@ export function onDeepLink(handler: (urls: string[]) => void): Promise<UnlistenF
 
 /** The last deep link the host has seen, as a list (empty when there is none). */
 export async function currentDeepLink(): Promise<string[]> {
-  return urlTexts(await invokeCommand<unknown>('plugin:deep-link|get_current'));
+  return urlTexts(await invokeCommand('plugin:deep-link|get_current'));
 }
 
 export type CallbackOutcome = { code: string } | { error: OstrelAuthError };

@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { MainView } from '../shell/main-view';
-import { restoreSession } from '../shell/session-restore';
+import { restoreSession } from './session-restore';
 import { AuthSession } from './auth-session';
 import { OstrelAuthError } from './errors';
 import { createSignInController, signInFailureText, type SignInView } from './sign-in-controller';
@@ -51,7 +50,7 @@ function setUp(options: { avatarStarts?: boolean } = {}) {
   const events = new EventTarget();
   const controller = createSignInController(view, auth, lifecycle, 'provider', avatar, { debugUi: false });
   // The bootstrap's restore step over this controller, hearing "online" from `events`.
-  const restore = () => restoreSession(auth, controller, view as unknown as MainView, events as unknown as Window);
+  const restore = () => restoreSession(auth, controller, view, events as unknown as Window);
   return { gateway, vault, auth, view, calls, handlers, lifecycle, instance, avatar, events, controller, restore };
 }
 

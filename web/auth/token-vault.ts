@@ -8,7 +8,7 @@ export class HostTokenVault implements TokenVault {
   }
 
   async get(): Promise<string | null> {
-    const token = await invokeCommand<string | null>('secure_token_get');
+    const token = await invokeCommand('secure_token_get');
     return typeof token === 'string' ? token : null;
   }
 

@@ -1,7 +1,7 @@
 import { CubismViewMatrix } from './framework/cubism-view-matrix';
+import type { DrawSurface } from './draw-surface';
 import { FrameClock } from './frame-clock';
 import type { GlManager } from './gl-manager';
-import type { OstrelGraphicsContext } from './graphics-context';
 import type { Live2DManager } from './live2d-manager';
 import type { ShaderCreator } from './shader-creator';
 import type { TextureManager } from './texture-manager';
@@ -67,7 +67,7 @@ export class AvatarView {
     if (!this.shader) this.shader = shaderCreator.createShader();
   }
 
-  render(live2DManager: Live2DManager, context: OstrelGraphicsContext): void {
+  render(live2DManager: Live2DManager, context: DrawSurface): void {
     if (!this.shader) {
       if (!this.loggedNoShader_) FrameClock.printMessage('shader is not set');
       this.loggedNoShader_ = true;

@@ -1,5 +1,6 @@
 import { CubismWebGLOffscreenManager } from './framework/rendering/offscreen-manager-webgl';
 import { AvatarView } from './avatar-view';
+import type { DrawSurface } from './draw-surface';
 import { FrameClock } from './frame-clock';
 import { GlManager } from './gl-manager';
 import { Live2DManager } from './live2d-manager';
@@ -31,7 +32,7 @@ export function currentFrameBuffer(gl: WebGL2RenderingContext, frameBuffer: WebG
 }
 
 /** Owner of the canvas, its WebGL2 context and everything drawn on it. */
-export class OstrelGraphicsContext {
+export class OstrelGraphicsContext implements DrawSurface {
   static transparentBackground = false;
 
   private view_ = new AvatarView();

@@ -1,7 +1,7 @@
 import { CubismMatrix44 } from './framework/cubism-matrix44';
 import { CubismWebGLOffscreenManager } from './framework/rendering/offscreen-manager-webgl';
+import type { DrawSurface } from './draw-surface';
 import { FrameClock } from './frame-clock';
-import type { OstrelGraphicsContext } from './graphics-context';
 import { MODEL_NAME, OstrelModel, RESOURCES_PATH } from './ostrel-model';
 import type { AvatarParameterProvider } from './parameter-provider';
 import type { SleepState } from './sleep';
@@ -12,7 +12,7 @@ export class Live2DManager {
   private readonly projection_ = new CubismMatrix44();
   private model_: OstrelModel | null = null;
 
-  initialize(context: OstrelGraphicsContext, provider: AvatarParameterProvider, sleep: SleepState): void {
+  initialize(context: DrawSurface, provider: AvatarParameterProvider, sleep: SleepState): void {
     FrameClock.printMessage(`[APP]model name: '${MODEL_NAME}'`);
     this.model_ = new OstrelModel(provider, sleep);
     void this.model_.loadAssets(`${RESOURCES_PATH}${MODEL_NAME}/`, `${MODEL_NAME}.model3.json`, context);
@@ -40,7 +40,7 @@ export class Live2DManager {
     return projection;
   }
 
-  onUpdate(context: OstrelGraphicsContext): void {
+  onUpdate(context: DrawSurface): void {
     const model = this.model_;
     if (!model) return;
     const gl = context.getGLManager().getGL();

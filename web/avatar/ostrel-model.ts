@@ -13,8 +13,8 @@ import { CubismUserModel } from './framework/cubism-user-model';
 import { loadFile } from './framework/file-loader';
 import type { CubismIdHandle } from './framework/id-manager';
 import { CubismModelSettingJson } from './framework/model-setting-json';
+import type { DrawSurface } from './draw-surface';
 import { FrameClock } from './frame-clock';
-import type { OstrelGraphicsContext } from './graphics-context';
 import type { AvatarParameterProvider } from './parameter-provider';
 import { SleepUpdater, type SleepState } from './sleep';
 
@@ -69,7 +69,7 @@ export class OstrelModel extends CubismUserModel {
     return this.updateScheduler_;
   }
 
-  async loadAssets(dir: string, fileName: string, context: OstrelGraphicsContext): Promise<void> {
+  async loadAssets(dir: string, fileName: string, context: DrawSurface): Promise<void> {
     this.modelHomeDir_ = dir;
     try {
       const url = `${dir}${fileName}`;
@@ -99,7 +99,7 @@ export class OstrelModel extends CubismUserModel {
     return res;
   }
 
-  async setupModel(setting: CubismModelSettingJson, context: OstrelGraphicsContext): Promise<void> {
+  async setupModel(setting: CubismModelSettingJson, context: DrawSurface): Promise<void> {
     const file = setting.getModelFileName();
     if (file === '') throw new Error('Model file does not exist.');
     const path = `${this.modelHomeDir_}${file}`;
@@ -150,7 +150,7 @@ export class OstrelModel extends CubismUserModel {
     this.updateScheduler_.addUpdatableList(new SleepUpdater(this.sleep_));
   }
 
-  async setupTexture(setting: CubismModelSettingJson, context: OstrelGraphicsContext): Promise<void> {
+  async setupTexture(setting: CubismModelSettingJson, context: DrawSurface): Promise<void> {
     const textures = context.getTextureManager();
     let bound = 0;
     for (let i = 0; i < setting.getTextureCount(); i++) {
@@ -180,7 +180,7 @@ export class OstrelModel extends CubismUserModel {
     this._model.update();
   }
 
-  draw(projection: CubismMatrix44, context: OstrelGraphicsContext): void {
+  draw(projection: CubismMatrix44, context: DrawSurface): void {
     if (!this.SetupComplete_ || !this._model || !this._modelMatrix) return;
     projection.multiplyByMatrix(this._modelMatrix);
     const renderer = this.getRenderer();
@@ -190,7 +190,7 @@ export class OstrelModel extends CubismUserModel {
     this.doDraw(context);
   }
 
-  doDraw(_context: OstrelGraphicsContext): void {
+  doDraw(_context: DrawSurface): void {
     this.getRenderer().drawModel(SHADER_PATH);
   }
 

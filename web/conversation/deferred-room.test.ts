@@ -3,7 +3,7 @@ import { DeferredLiveRoom } from './deferred-room';
 import type { LiveParticipant, LiveRoom } from './live-room';
 import { RoomClient } from './room-client';
 import { ROOM_EVENT } from './room-values';
-import { deferred, settle } from './testing/deferred';
+import { deferred, settle } from '../shell/testing/deferred';
 import { FakeRoom } from './testing/fake-room';
 
 /** A deferred room over a fake whose load the test finishes (or fails) by hand. */

@@ -1,23 +1,21 @@
-// The conversation's entries in the bootstrap's factory record. The room is the library's unless a
-// test build hands in its own.
-import type { BootstrapFactories } from '../shell/factories';
-import { ConversationLifecycle } from './lifecycle';
+// The conversation's entries in the page's factory record, in the conversation's own types. The
+// room is the library's unless a test build hands in its own.
+import { ConversationLifecycle, type RoomPort } from './lifecycle';
 import type { LiveRoom } from './live-room';
 import { createMicController } from './mic-controller';
 import { connectWithToken, showConversationEnd, showStartFailure } from './outcomes';
 import { RoomClient, type RoomClientOptions } from './room-client';
 import { VoiceLevelProvider } from './voice-level';
 
-export type ConversationFactories = Pick<
-  BootstrapFactories,
-  | 'voiceLevelProvider'
-  | 'roomClient'
-  | 'conversationLifecycle'
-  | 'connectWithToken'
-  | 'showStartFailure'
-  | 'showConversationEnd'
-  | 'micController'
->;
+export interface ConversationFactories {
+  voiceLevelProvider(): VoiceLevelProvider;
+  roomClient(apiBase: string, version: string): RoomClient;
+  conversationLifecycle(port: RoomPort): ConversationLifecycle;
+  connectWithToken: typeof connectWithToken;
+  showStartFailure: typeof showStartFailure;
+  showConversationEnd: typeof showConversationEnd;
+  micController: typeof createMicController;
+}
 
 export interface ConversationFactoryOptions {
   /** The room every conversation joins; the library's Room when absent. */

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ConversationLifecycle, type ConversationPhase } from './lifecycle';
 import type { SessionEvent } from './session-event';
-import { deferred, settle, type Deferred } from './testing/deferred';
+import { deferred, settle, type Deferred } from '../shell/testing/deferred';
 import { ManualClock } from './testing/manual-clock';
 
 function label(phase: ConversationPhase): string {

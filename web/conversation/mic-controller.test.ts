@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { TextRef } from '../shell/texts';
 import { createMicController } from './mic-controller';
-import { settle } from './testing/deferred';
+import { settle } from '../shell/testing/deferred';
 
 function setup(accepted = false) {
   const view = {

@@ -1,5 +1,4 @@
 import type { DisconnectReason } from 'livekit-client';
-import { FrameClock } from '../avatar/frame-clock';
 import { DeferredLiveRoom } from './deferred-room';
 import type { LiveParticipant, LiveRoom, LiveTrack } from './live-room';
 import {
@@ -61,7 +60,7 @@ export class RoomClient {
     this.room_ = options.room ?? new DeferredLiveRoom();
     this.roomServer_ = parseServerUrl(apiBase);
     this.clientVersion_ = clientVersion;
-    this.log_ = options.log ?? ((message) => FrameClock.printMessage(message));
+    this.log_ = options.log ?? ((message) => console.log(message));
     this.requestSession_ = options.requestSession ?? createRoomSession;
     this.setupRoomEvents_();
   }

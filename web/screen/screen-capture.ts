@@ -69,7 +69,7 @@ export class HostScreenCapture implements ScreenCapture {
     await invokeCommand('screen_stop');
   }
   async takeFrame(seq: number): Promise<Uint8Array> {
-    return frameBytes(await invokeCommand<unknown>('screen_take_frame', { seq }));
+    return frameBytes(await invokeCommand('screen_take_frame', { seq }));
   }
   onCaptureState(handler: (event: CaptureStateEvent) => void): void {
     listenForever(CAPTURE_STATE_EVENT, handler);

@@ -1,9 +1,6 @@
 // The texts of the screen-sharing group and the ask panel, in the current language.
-import type { ScreenShareSettingsView, ScreenShareStatus } from '../shell/contracts/screen';
+import type { ScreenShareSettingsView, ScreenShareStatus, ScreenShareTexts } from '../shell/contracts/screen';
 import { formatTime, translate } from '../shell/texts';
-import type { ScreenShareTexts } from '../conversation/view/screen-share-texts';
-
-export type { ScreenShareTexts } from '../conversation/view/screen-share-texts';
 
 type StatusTexts = Omit<ScreenShareTexts, 'resultText'>;
 

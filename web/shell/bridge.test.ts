@@ -26,8 +26,8 @@ describe('host bridge', () => {
     const host = installFakeHost();
     host.answers.set('a', { value: 1 });
     host.answers.set('b', { value: 2 });
-    await invokeCommand('a');
-    await invokeCommand('b', { flag: true });
+    await host.bridge.invoke('a');
+    await host.bridge.invoke('b', { flag: true });
     expect(host.calls).toEqual([
       { name: 'a', args: {}, id: expect.any(Number) },
       { name: 'b', args: { flag: true }, id: expect.any(Number) },
@@ -42,18 +42,18 @@ describe('host bridge', () => {
     host.answers.set('frame', { bytes: btoa(String.fromCharCode(0xff, 0xd8, 0x00)) });
     host.answers.set('fails', { error: '設定を更新できません' });
 
-    await expect(invokeCommand('value')).resolves.toEqual({ language: 'ja' });
-    await expect(invokeCommand('none')).resolves.toBeNull();
-    const bytes = await invokeCommand<Uint8Array>('frame');
+    await expect(host.bridge.invoke('value')).resolves.toEqual({ language: 'ja' });
+    await expect(host.bridge.invoke('none')).resolves.toBeNull();
+    const bytes = await host.bridge.invoke<Uint8Array>('frame');
     expect(bytes).toBeInstanceOf(Uint8Array);
     expect([...bytes]).toEqual([0xff, 0xd8, 0x00]);
-    await expect(invokeCommand('fails')).rejects.toBe('設定を更新できません');
+    await expect(host.bridge.invoke('fails')).rejects.toBe('設定を更新できません');
   });
 
   it('matches overlapping replies by id, whatever their order', async () => {
     const host = installFakeHost();
-    const first = invokeCommand('slow');
-    const second = invokeCommand('fast');
+    const first = host.bridge.invoke('slow');
+    const second = host.bridge.invoke('fast');
     await flush();
     host.reply(host.calls[1]!.id, { value: 'fast' });
     host.reply(host.calls[0]!.id, { value: 'slow' });
@@ -89,5 +89,28 @@ describe('host bridge', () => {
 
   it('rejects calls in a plain browser instead of leaving them pending', async () => {
     await expect(invokeCommand('preferences_get_language')).rejects.toBeDefined();
+  });
+});
+
+// Never called: the type-checker (npm run typecheck) must refuse every marked line.
+async function misusedCommands(): Promise<void> {
+  // @ts-expect-error a name the host does not have
+  await invokeCommand('preferences_get_Language');
+  // @ts-expect-error a missing argument object
+  await invokeCommand('preferences_set_overlay');
+  // @ts-expect-error a missing argument
+  await invokeCommand('preferences_set_mic_notice', { acceptedAt: '2026-01-02T03:04:05.678+09:00' });
+  // @ts-expect-error a mistyped argument
+  await invokeCommand('preferences_set_overlay', { overlay: 1 });
+  // @ts-expect-error an argument for a command that takes none
+  await invokeCommand('screen_start', { now: true });
+  // @ts-expect-error the reply read as another type
+  const version: number = await invokeCommand('plugin:app|version');
+  void version;
+}
+
+describe('typed command map', () => {
+  it('is checked when the page is type-checked', () => {
+    expect(misusedCommands).toBeTypeOf('function');
   });
 });

@@ -8,7 +8,9 @@
 //     {"kind":"reply","id":N,"ok":true,"bytes":"<b64>"}   resolved with a Uint8Array
 //     {"kind":"reply","id":N,"ok":false,"error":...}      rejected with the error (usually a text)
 //     {"kind":"event","event":"<name>","payload":...}     delivered to that event's listeners
-// The shell's built-in commands are named "plugin:<module>|<command>".
+// The shell's built-in commands are named "plugin:<module>|<command>". Every command the page
+// calls, with its arguments and reply, is listed in contracts/commands.ts.
+import type { CommandArgList, CommandReply, HostCommandName } from './contracts/commands';
 
 export interface HostMarker {
   label: string;
@@ -63,7 +65,8 @@ interface Pending {
   reject: (error: unknown) => void;
 }
 
-type IncomingMessage =
+/** One message from the host: a reply to a call, or an event. */
+export type HostMessage =
   | { kind: 'reply'; id: number; ok: true; value?: unknown; bytes?: string }
   | { kind: 'reply'; id: number; ok: false; error: unknown }
   | { kind: 'event'; event: string; payload: unknown };
@@ -90,7 +93,8 @@ export class HostBridge {
     );
   }
 
-  invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  /** Sends any name with any arguments: the transport under `command`, and what tests drive. */
+  invoke<T>(name: string, args: object = {}): Promise<T> {
     const id = this.nextId_++;
     const reply = new Promise<T>((resolve, reject) => {
       this.pending_.set(id, { resolve: resolve as (value: unknown) => void, reject });
@@ -102,6 +106,11 @@ export class HostBridge {
     return reply;
   }
 
+  /** Calls one of the commands of the typed map. */
+  command<K extends HostCommandName>(name: K, ...args: CommandArgList<K>): Promise<CommandReply<K>> {
+    return this.invoke<CommandReply<K>>(name, args[0] ?? {});
+  }
+
   /** Registers the handler, then asks the shell to deliver the event to this page. */
   async listen<T>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
     let handlers = this.listeners_.get(event);
@@ -111,16 +120,16 @@ export class HostBridge {
     }
     const entry = handler as EventHandler<unknown>;
     handlers.add(entry);
-    let eventId: unknown;
+    let eventId: number;
     try {
-      eventId = await this.invoke<unknown>('plugin:event|listen', { event, target: { kind: 'Any' } });
+      eventId = await this.command('plugin:event|listen', { event, target: { kind: 'Any' } });
     } catch (error) {
       handlers.delete(entry);
       throw error;
     }
     return () => {
       handlers.delete(entry);
-      this.invoke('plugin:event|unlisten', { event, eventId }).catch((error: unknown) =>
+      this.command('plugin:event|unlisten', { event, eventId }).catch((error: unknown) =>
         console.error('[bridge] イベントの購読を解除できませんでした', error),
       );
     };
@@ -135,9 +144,9 @@ export class HostBridge {
   }
 
   private receive_(text: string): void {
-    let message: IncomingMessage;
+    let message: HostMessage;
     try {
-      message = JSON.parse(text) as IncomingMessage;
+      message = JSON.parse(text) as HostMessage;
     } catch (error) {
       console.error('[bridge] ホストからのメッセージを読めません', error);
       return;
@@ -198,8 +207,8 @@ export function setHostBridge(replacement: HostBridge | null): void {
 }
 
 /** Calls a host command with its argument object; resolves with the reply, rejects with the host's error. */
-export function invokeCommand<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T> {
-  return bridge().invoke<T>(name, args ?? {});
+export function invokeCommand<K extends HostCommandName>(name: K, ...args: CommandArgList<K>): Promise<CommandReply<K>> {
+  return bridge().command(name, ...args);
 }
 
 /** Listens to a host event; resolves with a function that ends the listening. */

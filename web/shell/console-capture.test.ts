@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 
 import { formatLogValue, installConsoleCapture, type CaptureEnvironment, type LogWriter } from './console-capture';
-import type { LogLevel } from './host-logs';
+import type { LogLevel } from './contracts/commands';
 
 type Listener = (event: Event) => void;
 

@@ -1,6 +1,6 @@
 // Console capture: everything the page writes to its console, and every error nothing caught,
 // also goes to the host's log, redacted and cut. Installed first thing, and only inside the host.
-import type { LogLevel } from './host-logs';
+import type { LogLevel } from './contracts/commands';
 import { redactLogText } from './redaction';
 
 /** The captured console methods and the host log level each one sends. */

@@ -1,8 +1,7 @@
 // The host's log facilities; they exist only inside the host.
 import { invokeCommand } from './bridge';
+import type { LogLevel } from './contracts/commands';
 import { redactSnapshot } from './redaction';
-
-export type LogLevel = 'info' | 'warn' | 'error';
 
 export class HostLogs {
   async write(level: LogLevel, message: string): Promise<void> {
@@ -15,7 +14,7 @@ export class HostLogs {
 
   /** Reads the log snapshot, redacts it line by line and has the host save it to Downloads. */
   async exportDiagnostics(): Promise<void> {
-    const snapshot = await invokeCommand<string>('logs_read_snapshot');
+    const snapshot = await invokeCommand('logs_read_snapshot');
     await invokeCommand('logs_export_diagnostics', { contents: redactSnapshot(snapshot) });
   }
 

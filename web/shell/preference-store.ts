@@ -1,10 +1,6 @@
 // The user's preferences: kept by the host in preferences.json; in a plain browser nothing is kept.
 import { invokeCommand } from './bridge';
-
-export interface MicNoticeAcceptance {
-  version: string;
-  acceptedAt: string;
-}
+import type { MicNoticeAcceptance } from './contracts/commands';
 
 export interface PreferenceStore {
   getLanguage(): Promise<string | null>;

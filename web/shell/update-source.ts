@@ -14,12 +14,6 @@ export interface UpdateSource {
   check(): Promise<UpdateCandidate | null>;
 }
 
-/** The updater's reply to a check: the host keeps the pending update under `rid`. */
-interface PendingUpdateReply {
-  rid: number;
-  version: string;
-}
-
 /** A handle of the update that the host's updater keeps pending. */
 class PendingUpdate implements UpdateCandidate {
   constructor(
@@ -42,11 +36,11 @@ export class HostUpdateSource implements UpdateSource {
   }
 
   currentVersion(): Promise<string> {
-    return invokeCommand<string>('plugin:app|version');
+    return invokeCommand('plugin:app|version');
   }
 
   async check(): Promise<UpdateCandidate | null> {
-    const reply = await invokeCommand<PendingUpdateReply | null>('plugin:updater|check');
+    const reply = await invokeCommand('plugin:updater|check');
     if (reply === null || reply === undefined) return null;
     return new PendingUpdate(reply.rid, reply.version);
   }

@@ -6,7 +6,7 @@ import type { ScreenShareSettingsView, ScreenShareStatus, TargetListItem, Target
 import type { UpdateView } from './contracts/updates';
 import type { SiteLinkKey } from './site-links';
 import { textRef, type LanguageCode, type TextRef } from './texts';
-import type { ResizeDirection } from './window-control';
+import type { ResizeDirection } from './contracts/commands';
 
 export interface ScreenShareViewRecord {
   status: ScreenShareStatus;

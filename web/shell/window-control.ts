@@ -1,15 +1,8 @@
 // The page's own window: the shell's built-in window commands, each sent with the window's label.
 import { currentWindow, invokeCommand } from './bridge';
+import type { ResizeDirection } from './contracts/commands';
 
-export type ResizeDirection =
-  | 'North'
-  | 'South'
-  | 'East'
-  | 'West'
-  | 'NorthEast'
-  | 'NorthWest'
-  | 'SouthEast'
-  | 'SouthWest';
+export type { ResizeDirection } from './contracts/commands';
 
 export interface WindowControl {
   isAvailable(): boolean;

@@ -108,9 +108,17 @@ test.describe('avatar in the page', () => {
   /**
    * Animation-frame callbacks per frame over the last frames: every running frame loop adds one.
    * Counted by a wrapper installed before the page ran (callbacks of one frame share a time).
+   * Measured over ten frames drawn after the call; the wait polls by time, since polling by
+   * animation frame would add a callback of its own to every frame.
    */
   async function callbacksPerFrame(page: Page): Promise<number> {
-    await page.waitForTimeout(1000);
+    const frames = () => (window as unknown as { frameCallbacks: Map<number, number> }).frameCallbacks.size;
+    const before = await page.evaluate(frames);
+    await page.waitForFunction(
+      (start) => (window as unknown as { frameCallbacks: Map<number, number> }).frameCallbacks.size >= start + 10,
+      before,
+      { polling: 50 },
+    );
     return page.evaluate(() => {
       const counts = (window as unknown as { frameCallbacks: Map<number, number> }).frameCallbacks;
       const recent = [...counts.values()].slice(-10).sort((a, b) => a - b);

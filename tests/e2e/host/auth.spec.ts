@@ -100,10 +100,12 @@ test('signs in, keeps the refresh token in the keyring, restores after a restart
   await expect.poll(() => pool.revoked).toContain(token);
   await app.close();
 
-  // Nothing left to restore.
+  // Nothing left to restore: the page starts (its version line is shown) and asks the pool nothing.
+  const callsBefore = pool.calls.length;
   app = await launch(home);
-  await app.page.waitForTimeout(1000);
+  await expect.poll(() => textOf(app.page, '.login-version')).toMatch(/^Ostrel \d/);
   await expectScreen(app.page, 'login');
+  expect(pool.calls.slice(callsBefore)).toEqual([]);
   await app.close();
 });
 

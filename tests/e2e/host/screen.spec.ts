@@ -5,26 +5,10 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
+import type { FrameReadyEvent as FrameReady, TargetListItem } from '../../../web/shell/contracts/screen';
 import { expect, HostApp, test, waitFor } from '../fixtures/host';
 
 test.describe.configure({ timeout: 180_000 });
-
-interface TargetRef {
-  kind: 'monitor' | 'window';
-  [field: string]: string;
-}
-interface TargetListItem {
-  label: string;
-  target: TargetRef;
-}
-interface FrameReady {
-  seq: number;
-  capturedAt: string;
-  bytes: number;
-  width: number;
-  height: number;
-  ageMs: number;
-}
 
 async function call(host: HostApp, name: string, args: Record<string, unknown> = {}): Promise<unknown> {
   const result = await host.invokeCommand(name, args);

@@ -148,9 +148,13 @@ test.describe('start-up', () => {
     const id = host.windowId();
     execFileSync('xdotool', ['windowactivate', '--sync', id]);
     execFileSync('xdotool', ['mousemove', '--window', id, '200', '200']);
-    execFileSync('xdotool', ['keydown', 'ctrl', 'click', '--repeat', '3', '4', 'key', 'plus', 'key', 'equal', 'keyup', 'ctrl']);
-    // Let the engine apply a zoom, if it were going to.
-    await host.page.waitForTimeout(500);
+    await host.page.evaluate(() => {
+      const keys: string[] = ((window as unknown as { seenKeys: string[] }).seenKeys = []);
+      window.addEventListener('keydown', (event) => keys.push(event.key), true);
+    });
+    // Shift comes last: once the page has it, the engine has handled every key and wheel step before it.
+    execFileSync('xdotool', ['keydown', 'ctrl', 'click', '--repeat', '3', '4', 'key', 'plus', 'key', 'equal', 'keyup', 'ctrl', 'key', 'shift']);
+    await expect.poll(() => host.page.evaluate(() => (window as unknown as { seenKeys: string[] }).seenKeys.at(-1))).toBe('Shift');
     expect(await host.page.evaluate(() => window.devicePixelRatio)).toBe(1);
   });
 

@@ -1,6 +1,6 @@
 // Fakes for the session's two collaborators: a gateway whose answers the test settles by hand,
 // and a vault that records what it was asked.
-import { deferred, type Deferred } from '../../conversation/testing/deferred';
+import { deferred, type Deferred } from '../../shell/testing/deferred';
 import type { AuthGateway, SignedInSession, TokenVault } from '../types';
 
 export { deferred, type Deferred };

@@ -1,20 +1,19 @@
-import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ScreenShareSettingsView, TargetListItem } from '../../shell/contracts/screen';
+import type { DescribeScreenShare, ScreenShareSettingsView, TargetListItem } from '../../shell/contracts/screen';
+import { mount as mountView, unmountAll } from '../../shell/testing/mount';
 import { textRef } from '../../shell/texts';
 import { ViewStore, type ViewState } from '../../shell/view-state';
 import { ConversationControls } from './ConversationControls';
 
-let root: HTMLElement | null = null;
+// The screen-sharing texts are web/screen's; here the group shows none.
+const noScreenTexts: DescribeScreenShare = () => ({ statusText: '', detail: [], askNote: '', resultText: '' });
 
 function mount(patch: Partial<ViewState> = {}) {
   const store = new ViewStore(false);
   store.update({ screen: 'conversation', ...patch });
-  root = document.createElement('div');
-  document.body.appendChild(root);
-  act(() => render(<ConversationControls store={store} />, root as HTMLElement));
-  const $ = <E extends Element = HTMLElement>(selector: string) => root?.querySelector<E & HTMLElement>(selector) ?? null;
+  const { root, find } = mountView(<ConversationControls store={store} describeScreenShare={noScreenTexts} />);
+  const $ = <E extends Element = HTMLElement>(selector: string) => find<E & HTMLElement>(selector);
   const visible = (selector: string) => {
     for (let element = $(selector); element !== null && element !== root; element = element.parentElement) {
       if (element.hidden) return false;
@@ -26,13 +25,7 @@ function mount(patch: Partial<ViewState> = {}) {
   return { store, $, visible, update, click };
 }
 
-afterEach(() => {
-  if (root !== null) {
-    render(null, root);
-    root.remove();
-    root = null;
-  }
-});
+afterEach(unmountAll);
 
 const targets: TargetListItem[] = [
   { label: 'Monitor 1', target: { kind: 'monitor', device: 'DP-1' } },

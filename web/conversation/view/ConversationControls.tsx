@@ -1,20 +1,20 @@
 import { useState } from 'preact/hooks';
+import type { DescribeScreenShare } from '../../shell/contracts/screen';
 import { UpdateBanner } from '../../shell/UpdateBanner';
 import { useTexts } from '../../shell/texts';
 import { useViewState, type ViewStore } from '../../shell/view-state';
 import { LINK_TEXT_KEYS } from './link-text-keys';
 import { MicNotice } from './MicNotice';
 import { ScreenAskPanel } from './ScreenAskPanel';
-import { describeNothing, type DescribeScreenShare } from './screen-share-texts';
 import { SettingsPanel } from './SettingsPanel';
 
 export interface ConversationControlsProps {
   store: ViewStore;
-  describeScreenShare?: DescribeScreenShare;
+  describeScreenShare: DescribeScreenShare;
 }
 
 /** The conversation screen: one panel over the avatar, rendering the view state and nothing more. */
-export function ConversationControls({ store, describeScreenShare = describeNothing }: ConversationControlsProps) {
+export function ConversationControls({ store, describeScreenShare }: ConversationControlsProps) {
   const state = useViewState(store);
   const { t, render } = useTexts();
   const [settingsOpen, setSettingsOpen] = useState(false);

@@ -1,10 +1,10 @@
+import type { ScreenShareTexts } from '../../shell/contracts/screen';
 import { LanguageSelect } from '../../shell/LanguageSelect';
 import { SupportActions } from '../../shell/SupportActions';
 import { useTexts } from '../../shell/texts';
 import { VersionLine } from '../../shell/VersionLine';
 import { useViewState, type ViewStore } from '../../shell/view-state';
 import { ExternalLinkButton } from './ExternalLinkButton';
-import type { ScreenShareTexts } from './screen-share-texts';
 import { Switch } from './Switch';
 import { TargetSelect } from './TargetSelect';
 import { useTargetChoice } from './use-target-choice';

@@ -75,6 +75,21 @@ export interface ScreenCapture {
   onFailed(handler: (reason: string) => void): void;
 }
 
+/** The texts of the screen-sharing group and the ask panel, already in the current language. */
+export interface ScreenShareTexts {
+  statusText: string;
+  detail: ReadonlyArray<readonly [label: string, value: string]>;
+  askNote: string;
+  resultText: string;
+}
+
+/** How the conversation screen gets its screen-sharing texts (given by web/screen). */
+export type DescribeScreenShare = (
+  status: ScreenShareStatus | null,
+  settings: ScreenShareSettingsView | null,
+  debugUi: boolean,
+) => ScreenShareTexts;
+
 export interface ScreenShareController {
   setRoomConnected(flag: boolean): void;
 }

@@ -22,6 +22,9 @@ export class FakeHost implements HostChannelObject {
     },
   };
 
+  /** The page's bridge over this fake: sends any name, for tests of the transport itself. */
+  readonly bridge = new HostBridge(this);
+
   invoke(name: string, argsJson: string, callId: number): void {
     this.calls.push({ name, args: JSON.parse(argsJson) as Record<string, unknown>, id: callId });
     const answer = this.answers.get(name);
@@ -46,6 +49,6 @@ export class FakeHost implements HostChannelObject {
 /** Installs a fresh fake host as the page's bridge; returns it. */
 export function installFakeHost(): FakeHost {
   const host = new FakeHost();
-  setHostBridge(new HostBridge(host));
+  setHostBridge(host.bridge);
   return host;
 }

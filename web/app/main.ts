@@ -1,5 +1,5 @@
 // The page's entry module: its top-level code is the bootstrap.
-import './style.css';
+import '../shell/style.css';
 
 import { bootstrap } from './bootstrap';
 

@@ -2,13 +2,13 @@
 // they never touch the page's elements. No setter checks or transforms what it is given.
 import { render } from 'preact';
 
-import type { ScreenShareSettingsView, ScreenShareStatus, TargetListItem, TargetRef } from './contracts/screen';
-import type { UpdateView } from './contracts/updates';
-import type { SiteLinkKey } from './site-links';
-import { isDebugUi, type LanguageCode, type TextRef } from './texts';
+import type { ScreenShareSettingsView, ScreenShareStatus, TargetListItem, TargetRef } from '../shell/contracts/screen';
+import type { UpdateView } from '../shell/contracts/updates';
+import type { SiteLinkKey } from '../shell/site-links';
+import { isDebugUi, type LanguageCode, type TextRef } from '../shell/texts';
 import { ViewRoot } from './ViewRoot';
-import { ViewStore } from './view-state';
-import type { ResizeDirection } from './window-control';
+import { ViewStore } from '../shell/view-state';
+import type { ResizeDirection } from '../shell/contracts/commands';
 
 export interface MainViewOptions {
   debugUi?: boolean;

@@ -1,10 +1,10 @@
 // The conversation as the bootstrap wires it: real controllers, lifecycle and room client over a
 // fake room, with sign-in over an accepting identity service.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { bootstrap } from '../shell/bootstrap';
-import { conversationFactories } from './factories';
-import { settle } from './testing/deferred';
-import { FakeRoom } from './testing/fake-room';
+import { bootstrap } from './bootstrap';
+import { conversationFactories } from '../conversation/factories';
+import { settle } from '../shell/testing/deferred';
+import { FakeRoom } from '../conversation/testing/fake-room';
 import { MemoryPreferences, signInOverrides } from './testing/page-fakes';
 
 const grant = { sessionId: 's', serverUrl: 'wss://room.test', participantToken: 'pt', creditBalance: null };
@@ -101,7 +101,7 @@ describe('conversation in the page', () => {
   it('a refused start shows its text and link; the restart button tries again', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const t = await startPage();
-    const { OstrelSessionError } = await import('./session-error');
+    const { OstrelSessionError } = await import('../conversation/session-error');
     t.requestSession.mockRejectedValueOnce(new OstrelSessionError('planRequired', 'x', { status: 402 }));
     await t.signIn();
     expect(t.store.getState()).toMatchObject({ conversationLink: 'planSignup', conversationRestart: true });

@@ -4,12 +4,12 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { conversationFactories } from '../conversation/factories';
 import { FakeRoom } from '../conversation/testing/fake-room';
-import { signInOverrides } from '../conversation/testing/page-fakes';
+import { signInOverrides } from './testing/page-fakes';
 import { setHostBridge } from '../shell/bridge';
-import { bootstrap } from '../shell/bootstrap';
+import { bootstrap } from './bootstrap';
 import { installFakeHost } from '../shell/testing/fake-host';
-import { HostScreenCapture } from './screen-capture';
-import { settle } from './testing/fake-capture';
+import { HostScreenCapture } from '../screen/screen-capture';
+import { settle } from '../screen/testing/fake-capture';
 
 afterEach(() => {
   setHostBridge(null);

@@ -2,7 +2,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { MainView } from './main-view';
-import { changeLanguage, textRef } from './texts';
+import { changeLanguage, textRef } from '../shell/texts';
 
 let mount: HTMLElement;
 let view: MainView;

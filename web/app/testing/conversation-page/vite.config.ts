@@ -8,8 +8,8 @@ import { defineConfig, type Plugin } from 'vite';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const web = join(here, '..', '..', '..');
-const PAGE_ENTRY = '/shell/main.ts';
-const TEST_ENTRY = '/conversation/testing/e2e/main.ts';
+const PAGE_ENTRY = '/app/main.ts';
+const TEST_ENTRY = '/app/testing/conversation-page/main.ts';
 
 /** The shipped page document, pointing at the test entry instead of the page's own. */
 function testPageDocument(): Plugin {

@@ -1,10 +1,12 @@
 // The edges of a whole page under test: an identity service that accepts everyone, preferences
 // kept in memory, and the real auth session and sign-in controller on top of them.
 import { AuthSession } from '../../auth/auth-session';
-import { createSignInController } from '../../auth/sign-in-controller';
+import { createSignInController, type AvatarEntry } from '../../auth/sign-in-controller';
 import type { AuthGateway, SignedInSession, TokenVault } from '../../auth/types';
-import type { BootstrapFactories } from '../../shell/factories';
-import type { MicNoticeAcceptance, PreferenceStore } from '../../shell/preference-store';
+import type { BootstrapFactories } from '../factories';
+import type { VoiceLevelProviderLike } from '../../shell/contracts/conversation';
+import type { MicNoticeAcceptance } from '../../shell/contracts/commands';
+import type { PreferenceStore } from '../../shell/preference-store';
 
 export class AcceptingGateway implements AuthGateway {
   issued = 0;
@@ -72,9 +74,10 @@ export class MemoryPreferences implements PreferenceStore {
   }
 }
 
-/** Sign-in over the accepting gateway, with the real session and controller. */
+/** Sign-in over the accepting gateway, with the real session and controller (and the avatar, when given). */
 export function signInOverrides(
   preferences: PreferenceStore = new MemoryPreferences(),
+  avatar: AvatarEntry<VoiceLevelProviderLike> | null = null,
 ): Pick<BootstrapFactories, 'signInGateway' | 'tokenVault' | 'authSession' | 'signInController' | 'preferenceStore'> {
   const gateway = new AcceptingGateway();
   const auth = new AuthSession(gateway, new MemoryVault());
@@ -83,6 +86,6 @@ export function signInOverrides(
     signInGateway: () => gateway,
     tokenVault: () => new MemoryVault(),
     authSession: () => auth,
-    signInController: (view, _auth, lifecycle, voice) => createSignInController(view, auth, lifecycle, voice),
+    signInController: (view, _auth, lifecycle, voice) => createSignInController(view, auth, lifecycle, voice, avatar),
   };
 }

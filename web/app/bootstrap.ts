@@ -1,27 +1,27 @@
 // The page's composition root: creates every adapter, client and controller once, in a fixed
 // order, wires them to the one view and finally tries to restore the previous sign-in.
 // Every awaited step finishes before the next begins, so the order below is the order of events.
-import type { AuthSessionLike, SignInControllerLike } from './contracts/auth';
-import type { AvatarControls } from './contracts/avatar';
+import type { AuthSessionLike, SignInControllerLike } from '../shell/contracts/auth';
+import type { AvatarControls } from '../shell/contracts/avatar';
 import {
   isIdleEnd,
   type ConversationLifecycleLike,
   type ConversationPhaseLike,
   type MicControllerLike,
   type RoomClientLike,
-} from './contracts/conversation';
-import type { ScreenShareController } from './contracts/screen';
-import type { UpdateController } from './contracts/updates';
-import { envOrDefault } from './deployment';
+} from '../shell/contracts/conversation';
+import type { ScreenShareController } from '../shell/contracts/screen';
+import type { UpdateController } from '../shell/contracts/updates';
+import { envOrDefault } from '../shell/deployment';
 import { DEFAULT_FACTORIES, type BootstrapFactories } from './factories';
-import type { HostLogs } from './host-logs';
+import type { HostLogs } from '../shell/host-logs';
 import type { MainView } from './main-view';
-import type { PreferenceStore } from './preference-store';
-import { restoreSession } from './session-restore';
-import { SITE_LINKS, type SiteLinkKey } from './site-links';
-import { MIC_NOTICE_VERSION, changeLanguage, isDebugUi, isSupportedLanguage, textRef } from './texts';
-import type { WindowControl } from './window-control';
-import { isInteractiveTarget } from './window-drag';
+import type { PreferenceStore } from '../shell/preference-store';
+import { restoreSession } from '../auth/session-restore';
+import { SITE_LINKS, type SiteLinkKey } from '../shell/site-links';
+import { MIC_NOTICE_VERSION, changeLanguage, isDebugUi, isSupportedLanguage, textRef } from '../shell/texts';
+import type { WindowControl } from '../shell/window-control';
+import { isInteractiveTarget } from '../shell/window-drag';
 
 /** Everything the bootstrap made, for the entry module and for tests. */
 export interface Page {

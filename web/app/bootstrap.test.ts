@@ -1,17 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { bootstrap } from './bootstrap';
-import type { ConversationPhaseLike } from './contracts/conversation';
+import type { ConversationPhaseLike } from '../shell/contracts/conversation';
 import type { BootstrapFactories } from './factories';
-import type { HostLogs } from './host-logs';
+import type { HostLogs } from '../shell/host-logs';
 import { BrowserScreenCapture } from '../screen/screen-capture';
 import { MainView } from './main-view';
-import type { MicNoticeAcceptance, PreferenceStore } from './preference-store';
-import { buildSiteLinks } from './site-links';
-import { StandInLifecycle } from './stand-ins';
-import { changeLanguage, textRef } from './texts';
-import type { UpdateSource } from './update-source';
-import type { WindowControl } from './window-control';
+import type { MicNoticeAcceptance } from '../shell/contracts/commands';
+import type { PreferenceStore } from '../shell/preference-store';
+import { buildSiteLinks } from '../shell/site-links';
+import { StandInLifecycle } from './testing/stand-ins';
+import { changeLanguage, textRef } from '../shell/texts';
+import type { UpdateSource } from '../shell/update-source';
+import type { WindowControl } from '../shell/window-control';
 
 interface Stored {
   language?: unknown;

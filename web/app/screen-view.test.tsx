@@ -3,10 +3,10 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { MainView } from '../shell/main-view';
-import { BrowserScreenCapture } from './screen-capture';
-import { setUpScreenShare } from './set-up';
-import { EDITOR, FakeCapture, MONITOR, settle } from './testing/fake-capture';
+import { MainView } from './main-view';
+import { BrowserScreenCapture } from '../screen/screen-capture';
+import { setUpScreenShare } from '../screen/set-up';
+import { EDITOR, FakeCapture, MONITOR, settle } from '../screen/testing/fake-capture';
 
 let mount: HTMLElement;
 

@@ -4,10 +4,10 @@
 import '../../../shell/style.css';
 
 import { ParticipantKind, Track } from 'livekit-client';
-import { bootstrap } from '../../../shell/bootstrap';
-import { conversationFactories } from '../../factories';
-import { VoiceLevelProvider } from '../../voice-level';
-import { FakeRoom, FakeTrack } from '../fake-room';
+import { bootstrap } from '../../bootstrap';
+import { conversationFactories } from '../../../conversation/factories';
+import { VoiceLevelProvider } from '../../../conversation/voice-level';
+import { FakeRoom, FakeTrack } from '../../../conversation/testing/fake-room';
 import { signInOverrides } from '../page-fakes';
 
 const room = new FakeRoom();

@@ -1,14 +1,15 @@
 // Everything the bootstrap creates, made through one record of factories. The bootstrap fixes the
-// order; a test (or a module that lands later) replaces single entries without touching it.
+// order; a test replaces single entries without touching it. Each feature states its entries in
+// its own types; the record below needs of them only what the bootstrap uses.
 import { authFactories } from '../auth/factories';
 import { avatarControls, avatarEntry, preloadAvatar } from '../avatar/entry';
 import { preloadRoomLibrary } from '../conversation/deferred-room';
 import { CONVERSATION_FACTORIES } from '../conversation/factories';
 import { SCREEN_FACTORIES } from '../screen/factories';
-import { isHosted } from './bridge';
-import { installConsoleCapture } from './console-capture';
-import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from './contracts/auth';
-import type { AvatarControls } from './contracts/avatar';
+import { isHosted } from '../shell/bridge';
+import { installConsoleCapture } from '../shell/console-capture';
+import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from '../shell/contracts/auth';
+import type { AvatarControls } from '../shell/contracts/avatar';
 import type {
   ConversationLifecycleLike,
   ConversationPhaseLike,
@@ -17,17 +18,17 @@ import type {
   RoomClientLike,
   RoomPortLike,
   VoiceLevelProviderLike,
-} from './contracts/conversation';
-import type { ScreenCapture, ScreenShareController } from './contracts/screen';
-import type { UpdateController } from './contracts/updates';
-import { HostLogs, openThirdPartyNotices } from './host-logs';
-import { BrowserLinkOpener, HostLinkOpener, type LinkOpener } from './link-opener';
+} from '../shell/contracts/conversation';
+import type { ScreenCapture, ScreenShareController } from '../shell/contracts/screen';
+import type { UpdateController } from '../shell/contracts/updates';
+import { HostLogs, openThirdPartyNotices } from '../shell/host-logs';
+import { BrowserLinkOpener, HostLinkOpener, type LinkOpener } from '../shell/link-opener';
 import { MainView } from './main-view';
-import { BrowserPreferenceStore, HostPreferenceStore, type PreferenceStore } from './preference-store';
-import { UpdateController as DefaultUpdateController } from './update-controller';
-import { BrowserUpdateSource, HostUpdateSource, type UpdateSource } from './update-source';
-import { BrowserWindowControl, HostWindowControl, type WindowControl } from './window-control';
-import { installWindowDrag } from './window-drag';
+import { BrowserPreferenceStore, HostPreferenceStore, type PreferenceStore } from '../shell/preference-store';
+import { UpdateController as DefaultUpdateController } from '../shell/update-controller';
+import { BrowserUpdateSource, HostUpdateSource, type UpdateSource } from '../shell/update-source';
+import { BrowserWindowControl, HostWindowControl, type WindowControl } from '../shell/window-control';
+import { installWindowDrag } from '../shell/window-drag';
 
 export interface BootstrapFactories {
   /** Asked afresh at each choice; the answer cannot change while the page lives. */

@@ -1,7 +1,7 @@
 // Signing in again at start from the refresh token the host keeps.
-import type { AuthSessionLike, SignInControllerLike } from './contracts/auth';
-import type { MainView } from './main-view';
-import { textRef } from './texts';
+import type { AuthSessionLike, SignInControllerLike } from '../shell/contracts/auth';
+import { textRef } from '../shell/texts';
+import type { SignInView } from './sign-in-controller';
 
 /**
  * Does nothing while a session is held. When the server cannot be reached, shows the offline text
@@ -10,7 +10,7 @@ import { textRef } from './texts';
 export async function restoreSession(
   auth: AuthSessionLike,
   signIn: SignInControllerLike,
-  view: MainView,
+  view: Pick<SignInView, 'setLoginError'>,
   target: Window = window,
 ): Promise<void> {
   if (auth.isSignedIn()) return;
