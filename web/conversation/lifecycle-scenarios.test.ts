@@ -6,7 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { ConversationLifecycle } from './lifecycle';
 import { RoomClient } from './room-client';
 import type { RoomSessionGrant } from './session-request';
-import { deferred, settle, type Deferred } from './testing/deferred';
+import { deferred, settle, type Deferred } from '../shell/testing/deferred';
 import { FakeRoom } from './testing/fake-room';
 import { ManualClock } from './testing/manual-clock';
 

@@ -6,7 +6,7 @@
 // also holds a connect back until a disconnect under way has finished; this fake does not, so the
 // tests see whether the page itself waits for its leave before it joins again.
 import { ConnectionState, DisconnectReason, ParticipantKind, RoomEvent, Track } from 'livekit-client';
-import { deferred, type Deferred } from './deferred';
+import { deferred, type Deferred } from '../../shell/testing/deferred';
 import type {
   LiveByteStreamWriter,
   LiveLocalParticipant,
