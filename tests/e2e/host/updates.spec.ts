@@ -56,6 +56,7 @@ test.describe('updates', () => {
       server.release = { version: NEW_VERSION, package: Buffer.from('tampered'), signedBytes: Buffer.from('genuine') };
       const found = await app.invokeCommand('plugin:updater|check');
       expect(found).toMatchObject({ ok: true, value: { version: NEW_VERSION, currentVersion: '0.1.1' } });
+      await expect.poll(() => home.readLog()).toContain(`update ${NEW_VERSION} is available`);
       const rid = (found as { value: { rid: number } }).value.rid;
 
       const download = await app.invokeCommand('plugin:updater|download', { rid });
