@@ -104,4 +104,24 @@ describe('support block', () => {
     await act(async () => attempts[1]!.resolve());
     expect(mount.querySelector('#one [role="alert"]')).toBeNull();
   });
+
+  it('names the configured address in the block and in the contact failure', async () => {
+    store.handlers.onOpenSupportContact = () => Promise.reject(new Error('no mail app'));
+    expect($('#one .support-address').textContent).toBe('support@ostrel.test');
+    await act(async () => $<HTMLButtonElement>('#settingsOpenSupportContact').click());
+    expect($('#one [role="alert"]').textContent).toBe('Could not open your email app. Email support@ostrel.test.');
+  });
+
+  it('without a support address offers saving only', async () => {
+    const exportDiagnostics = vi.fn(() => Promise.resolve());
+    store.handlers.onExportDiagnostics = exportDiagnostics;
+    act(() => render(<SupportActions store={store} idPrefix="login" supportAddress="" />, mount));
+
+    expect([...mount.querySelectorAll('button')].map((b) => b.id)).toEqual(['loginExportDiagnostics']);
+    expect(mount.querySelector('.support-address')).toBeNull();
+    expect(mount.textContent).not.toContain('Contact support');
+    await act(async () => $<HTMLButtonElement>('#loginExportDiagnostics').click());
+    expect(exportDiagnostics).toHaveBeenCalledTimes(1);
+    expect($('[role="status"]').textContent).toMatch(/^Saved an OSTREL-diagnostics/);
+  });
 });
