@@ -5,6 +5,7 @@ import '../../../shell/style.css';
 
 import { ParticipantKind, Track } from 'livekit-client';
 import { bootstrap } from '../../../shell/bootstrap';
+import type { MainView } from '../../../shell/main-view';
 import { conversationFactories } from '../../factories';
 import { VoiceLevelProvider } from '../../voice-level';
 import { FakeRoom, FakeTrack } from '../fake-room';
@@ -41,13 +42,16 @@ const controls = {
     return voice?.getParameter() ?? 0;
   },
   voiceProvider: () => voice,
+  /** The page's view, for putting it into the states only the host brings (chrome, banner, support). */
+  view: null as MainView | null,
 };
 (window as unknown as { ostrelTest: typeof controls }).ostrelTest = controls;
 
 const apiBase = new URLSearchParams(location.search).get('api') ?? '';
 const conversation = conversationFactories({ room: () => room, apiBase });
-await bootstrap({
+const page = await bootstrap({
   ...conversation,
   voiceLevelProvider: () => (voice = new VoiceLevelProvider()),
   ...signInOverrides(),
 });
+controls.view = page.view;
