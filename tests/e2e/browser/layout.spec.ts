@@ -188,8 +188,10 @@ test.describe('layout', () => {
         await showHostParts(page);
         await shoot(page, testInfo, `conversation-${name}`);
 
-        // The menu row paints nothing of its own beside its button.
-        expect(await page.locator('#menuRow').evaluate((row) => getComputedStyle(row).backgroundColor)).toBe('rgba(0, 0, 0, 0)');
+        // The rows of buttons paint nothing of their own beside their buttons.
+        for (const row of ['#topRow', '#ssLive', '#menuRow']) {
+          expect(await page.locator(row).evaluate((e) => getComputedStyle(e).backgroundColor), row).toBe('rgba(0, 0, 0, 0)');
+        }
 
         await page.locator('#ssOpen').click();
         await expect(page.locator('#settingsOpenSupportContact')).toBeVisible();
