@@ -18,5 +18,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**'],
+    // Unit tests run as a build with a support address; tests without one pass it as empty.
+    env: { VITE_SUPPORT_ADDRESS: 'support@ostrel.test' },
   },
 });

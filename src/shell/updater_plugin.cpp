@@ -248,8 +248,9 @@ void UpdaterPlugin::Impl::finish_check(QNetworkReply& net, const QByteArray& bod
                 {"currentVersion", app->version()},
                 {"date", found.pub_date ? Json(*found.pub_date) : Json(nullptr)},
                 {"body", found.notes ? Json(*found.notes) : Json(nullptr)}};
-  pending.emplace(rid, Pending{std::move(**offer), State::found, {}});
+  // Logged before the offer moves into `pending`: `found` refers to it.
   if (log::enabled(log::Level::info)) log::info(kLogTarget, "update " + found.version + " is available");
+  pending.emplace(rid, Pending{std::move(**offer), State::found, {}});
   reply(std::move(value));
 }
 

@@ -35,7 +35,12 @@ export function LoginForm({ store }: { store: ViewStore }) {
   };
 
   return (
-    <form id="loginForm" class="login-form" hidden={state.screen !== 'login'} onSubmit={onSubmit}>
+    <form
+      id="loginForm"
+      class={state.windowChrome ? 'login-form with-window-chrome' : 'login-form'}
+      hidden={state.screen !== 'login'}
+      onSubmit={onSubmit}
+    >
       <div class="login-content">
         <p class="login-brand">OSTREL</p>
         <h1 class="login-title">{t('login.title')}</h1>

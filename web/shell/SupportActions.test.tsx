@@ -53,6 +53,27 @@ describe('support block', () => {
     await act(async () => button.click());
     expect(view.texts('[role="alert"]')).toEqual([]);
   });
+
+  it('names the configured address in the block and in the contact failure', async () => {
+    store.handlers.onOpenSupportContact = () => Promise.reject(new Error('no mail app'));
+    const view = mount(<SupportActions store={store} idPrefix="settings" />);
+    expect(view.$('.support-address').textContent).toBe('support@ostrel.test');
+    await act(async () => view.$<HTMLButtonElement>('#settingsOpenSupportContact').click());
+    expect(view.$('[role="alert"]').textContent).toBe('Could not open your email app. Email support@ostrel.test.');
+  });
+
+  it('without a support address offers saving only', async () => {
+    const exportDiagnostics = vi.fn(() => Promise.resolve());
+    store.handlers.onExportDiagnostics = exportDiagnostics;
+    const view = mount(<SupportActions store={store} idPrefix="login" supportAddress="" />);
+
+    expect([...view.root.querySelectorAll('button')].map((b) => b.id)).toEqual(['loginExportDiagnostics']);
+    expect(view.find('.support-address')).toBeNull();
+    expect(view.root.textContent).not.toContain('Contact support');
+    await act(async () => view.$<HTMLButtonElement>('#loginExportDiagnostics').click());
+    expect(exportDiagnostics).toHaveBeenCalledTimes(1);
+    expect(view.$('[role="status"]').textContent).toMatch(/^Saved an OSTREL-diagnostics/);
+  });
 });
 
 describe('two support blocks on one store', () => {

@@ -1,4 +1,5 @@
 // A support block: save a diagnostics file, or open a support e-mail. Each block keeps its own state.
+// Without a configured support address there is nobody to write to: the block offers saving only.
 import { useRef, useState } from 'preact/hooks';
 
 import { SUPPORT_ADDRESS } from './deployment';
@@ -7,7 +8,14 @@ import type { ViewStore } from './view-state';
 
 type SavePhase = 'idle' | 'saving' | 'saved' | 'failed';
 
-export function SupportActions({ store, idPrefix }: { store: ViewStore; idPrefix: string }) {
+export interface SupportActionsProps {
+  store: ViewStore;
+  idPrefix: string;
+  /** The deployment's support address; empty when none is configured. */
+  supportAddress?: string;
+}
+
+export function SupportActions({ store, idPrefix, supportAddress = SUPPORT_ADDRESS }: SupportActionsProps) {
   const { t } = useTexts();
   const [phase, setPhase] = useState<SavePhase>('idle');
   const [contactFailed, setContactFailed] = useState(false);
@@ -47,11 +55,15 @@ export function SupportActions({ store, idPrefix }: { store: ViewStore; idPrefix
       </button>
       {phase === 'saved' && <p role="status">{t('support.saved')}</p>}
       {phase === 'failed' && <p role="alert">{t('support.saveFailed')}</p>}
-      <button type="button" id={`${idPrefix}OpenSupportContact`} onClick={() => void contact()}>
-        {t('support.contact')}
-      </button>
-      <p class="support-address">{SUPPORT_ADDRESS}</p>
-      {contactFailed && <p role="alert">{t('support.contactFailed')}</p>}
+      {supportAddress !== '' && (
+        <>
+          <button type="button" id={`${idPrefix}OpenSupportContact`} onClick={() => void contact()}>
+            {t('support.contact')}
+          </button>
+          <p class="support-address">{supportAddress}</p>
+          {contactFailed && <p role="alert">{t('support.contactFailed')}</p>}
+        </>
+      )}
     </div>
   );
 }

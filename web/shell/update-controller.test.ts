@@ -160,17 +160,43 @@ describe('UpdateController checks', () => {
     expect(controller.getView()).toEqual({ phase: 'ready', version: '1.0.0' });
   });
 
-  it('dismisses only a ready banner', async () => {
+  it('hides a failed banner on "Later" and offers the same version again at the next check', async () => {
     const { source, controller } = setUp();
     source.next = '1.0.0';
     await controller.checkNow();
     source.candidates[0]!.installError = new Error('no space');
     await controller.apply(false, () => Promise.resolve());
-    controller.dismiss();
     expect(controller.getView()).toEqual({ phase: 'failed', version: '1.0.0' });
-    // The same version found again changes nothing on a failed banner either.
+    // Found again while the failed banner shows: nothing changes.
     await controller.checkNow();
     expect(controller.getView()).toEqual({ phase: 'failed', version: '1.0.0' });
+
+    controller.dismiss();
+    expect(controller.getView()).toBeNull();
+    // The candidate is gone: the primary button has nothing left to install.
+    await controller.apply(false, () => Promise.resolve());
+    expect(source.events.filter((e) => e.startsWith('install'))).toHaveLength(1);
+
+    await controller.checkNow();
+    expect(source.events.filter((e) => e === 'prepare 1.0.0')).toHaveLength(2);
+    expect(controller.getView()).toEqual({ phase: 'ready', version: '1.0.0' });
+  });
+
+  it('ignores "Later" with no banner or while installing', async () => {
+    const { source, controller, views } = setUp();
+    controller.dismiss();
+    expect(views).toEqual([]);
+
+    source.next = '1.0.0';
+    await controller.checkNow();
+    let finishInstall!: () => void;
+    source.candidates[0]!.install = () => new Promise((resolve) => (finishInstall = resolve));
+    const applying = controller.apply(false, () => Promise.resolve());
+    await Promise.resolve();
+    controller.dismiss();
+    expect(controller.getView()).toEqual({ phase: 'installing', version: '1.0.0' });
+    finishInstall();
+    await applying;
   });
 });
 

@@ -73,9 +73,14 @@ export class UpdateController implements UpdateControllerContract {
     await this.checkNow();
   }
 
+  /**
+   * "Later": hides a ready or failed banner. A ready version stays put off until an update is
+   * required; a failed one is not, so the next check downloads and offers it again.
+   */
   dismiss(): void {
-    if (this.view_?.phase !== 'ready') return;
-    this.dismissedVersion_ = this.view_.version;
+    const view = this.view_;
+    if (view === null || view.phase === 'installing') return;
+    if (view.phase === 'ready') this.dismissedVersion_ = view.version;
     this.candidate_ = null;
     this.setView_(null);
   }

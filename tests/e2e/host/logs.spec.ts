@@ -86,17 +86,18 @@ test.describe('logs', () => {
     }
   });
 
-  test('notices open from the executable\u2019s folder; a build without a support address refuses the mail', async ({ host }) => {
+  test('notices open from the executable\u2019s folder; a build without a support address offers no mail', async ({ host }) => {
     const notices = join(dirname(APP), 'THIRD_PARTY_NOTICES.txt');
     expect(existsSync(notices)).toBe(true);
     expect(await hostInvoke(host.page, 'notices_open')).toEqual({ ok: true, value: null });
     await waitFor('the notices file opened', () => (host.home.opened().includes(notices) ? true : undefined));
 
-    // This build has no support address: the contact button tells the user it could not open mail.
+    // This build has no support address: the support block offers saving only, and the host
+    // refuses the mail as well.
     await click(host, '.login-support summary');
-    await click(host, '#loginOpenSupportContact');
-    const failed = await waitFor('the contact failure', () => text(host, '.login-support [role="alert"]'));
-    expect(failed).toMatch(/^Could not open your email app\./);
+    const buttons = await host.page.evaluate(() => [...document.querySelectorAll('.login-support button')].map((b) => b.id));
+    expect(buttons).toEqual(['loginExportDiagnostics']);
+    expect(await text(host, '.login-support .support-address')).toBeUndefined();
     expect(await hostInvoke(host.page, 'logs_open_support_contact')).toEqual({
       ok: false,
       error: 'サポートの宛先が設定されていません',

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import type { FrameReadyEvent as FrameReady, TargetListItem } from '../../../web/shell/contracts/screen';
-import { expect, HostApp, test, waitFor } from '../fixtures/host';
+import { clickEndingThePage, expect, HostApp, test, waitFor } from '../fixtures/host';
 
 test.describe.configure({ timeout: 180_000 });
 
@@ -101,8 +101,7 @@ test('closing the window while sharing stops the capture and keeps the settings'
       capturable: true,
     });
 
-    await host.page.waitForFunction(() => document.querySelector('#windowClose') !== null);
-    await host.page.locator('#windowClose').click({ force: true });
+    await clickEndingThePage(host.page, '#windowClose');
     // The capture thread is stopped and joined on the way out; the application ends normally.
     const exit = await host.process.waitForExit(30_000);
     expect(exit, host.process.stderr.slice(-4000)).toEqual({ code: 0, signal: null });

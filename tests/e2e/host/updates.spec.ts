@@ -5,7 +5,7 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { MANIFEST_PATH, PACKAGE_PATH, startUpdatesStandin, type UpdatesStandin } from '../../standins/updates/updates-standin';
-import { HostApp, HostHome, expect, test, waitFor } from '../fixtures/host';
+import { HostApp, HostHome, clickEndingThePage, expect, test, waitFor } from '../fixtures/host';
 import { installForUser } from '../fixtures/install';
 
 test.describe.configure({ timeout: 180_000 });
@@ -58,6 +58,7 @@ test.describe('updates', () => {
       server.release = { version: NEW_VERSION, package: Buffer.from('tampered'), signedBytes: Buffer.from('genuine') };
       const found = await app.invokeCommand('plugin:updater|check');
       expect(found).toMatchObject({ ok: true, value: { version: NEW_VERSION, currentVersion: '0.1.1' } });
+      await expect.poll(() => home.readLog()).toContain(`update ${NEW_VERSION} is available`);
       const rid = (found as { value: { rid: number } }).value.rid;
 
       const download = await app.invokeCommand('plugin:updater|download', { rid });
@@ -130,10 +131,7 @@ test.describe('updates', () => {
       // Offered only once downloaded.
       expect(server.requests).toEqual([MANIFEST_PATH, PACKAGE_PATH]);
 
-      // Clicked after the evaluation returns: the install ends the process, and with it the page.
-      await app.page.evaluate(() => {
-        setTimeout(() => document.querySelector<HTMLElement>('.update-apply')?.click(), 0);
-      });
+      await clickEndingThePage(app.page, '.update-apply');
       expect((await app.process.waitForExit(60_000)).code).toBe(0);
       expect(readFileSync(target, 'utf8')).toBe(script);
       await waitFor('the new version to start', () => (existsSync(marker) ? true : undefined));

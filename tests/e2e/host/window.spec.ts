@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import type { Page } from '@playwright/test';
 
 import { hostInvoke } from '../fixtures/host-invoke';
-import { expect, HostApp, test, waitFor } from '../fixtures/host';
+import { clickEndingThePage, expect, HostApp, test, waitFor } from '../fixtures/host';
 import { startUserPoolStandin, TEST_USER, TEST_USER_POOL_PORT } from '../../standins/user-pool/user-pool-standin';
 
 interface Geometry {
@@ -168,7 +168,7 @@ test('the window buttons minimize and close the window', async () => {
     await waitFor('the window to be iconic', () => (state().includes('Iconic') ? true : undefined));
     xdotool('windowactivate', '--sync', id);
     await waitFor('the window to be shown again', () => (state().includes('Normal') ? true : undefined));
-    await host.page.locator('#windowClose').click({ force: true });
+    await clickEndingThePage(host.page, '#windowClose');
     const exit = await host.process.waitForExit(30_000);
     expect(exit).toEqual({ code: 0, signal: null });
   } finally {

@@ -23,6 +23,7 @@ export function ConversationControls({ store, describeScreenShare }: Conversatio
   const statusText = render(state.conversationStatus);
   const screenTexts = describeScreenShare(state.screenShare?.status ?? null, state.screenShare?.settings ?? null, state.debugUi);
   const link = state.conversationLink;
+  const classes = ['controls', collapsed && 'collapsed', state.windowChrome && 'with-window-chrome'].filter(Boolean).join(' ');
 
   const toggleSettings = (): void => {
     const next = !settingsOpen;
@@ -36,7 +37,7 @@ export function ConversationControls({ store, describeScreenShare }: Conversatio
   };
 
   return (
-    <section id="controls" class={collapsed ? 'controls collapsed' : 'controls'} hidden={state.screen !== 'conversation'}>
+    <section id="controls" class={classes} hidden={state.screen !== 'conversation'}>
       {state.authNotice !== null && <p id="authNotice">{render(state.authNotice)}</p>}
       <p id="conversationStatus" aria-live="polite" hidden={statusText === '' || (collapsed && !offersAction)}>
         {statusText}

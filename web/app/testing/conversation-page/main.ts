@@ -5,6 +5,7 @@ import '../../../shell/style.css';
 
 import { ParticipantKind, Track } from 'livekit-client';
 import { bootstrap } from '../../bootstrap';
+import type { MainView } from '../../main-view';
 import { conversationFactories } from '../../../conversation/factories';
 import { VoiceLevelProvider } from '../../../conversation/voice-level';
 import { FakeRoom, FakeTrack } from '../../../conversation/testing/fake-room';
@@ -41,13 +42,16 @@ const controls = {
     return voice?.getParameter() ?? 0;
   },
   voiceProvider: () => voice,
+  /** The page's view, for putting it into the states only the host brings (chrome, banner, support). */
+  view: null as MainView | null,
 };
 (window as unknown as { ostrelTest: typeof controls }).ostrelTest = controls;
 
 const apiBase = new URLSearchParams(location.search).get('api') ?? '';
 const conversation = conversationFactories({ room: () => room, apiBase });
-await bootstrap({
+const page = await bootstrap({
   ...conversation,
   voiceLevelProvider: () => (voice = new VoiceLevelProvider()),
   ...signInOverrides(),
 });
+controls.view = page.view;
