@@ -8,7 +8,7 @@ import { startUserPoolStandin, TEST_USER_POOL_PORT } from '../../standins/user-p
 
 const xdotool = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' });
 
-// The window must be on screen before the compositor's picture of it is read.
+// The coloured root and the compositor are in place before the application starts, as on a desktop.
 test.use({ host: async ({ desktop, host }, use) => (void desktop, await use(host)) });
 
 function origin(host: HostApp): Point {
@@ -19,7 +19,7 @@ function origin(host: HostApp): Point {
 
 /**
  * Waits until every point of the window (window coordinates) shows `colour`; the last frames of a
- * change may take a moment under software rendering. Returns the colours last seen.
+ * change may take a moment under software rendering.
  */
 async function expectColour(desktop: Desktop, host: HostApp, name: string, points: Point[], colour: Rgb): Promise<void> {
   const at = origin(host);
