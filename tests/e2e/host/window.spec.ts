@@ -85,12 +85,14 @@ async function pointerDrag(
 }
 
 const above = (host: HostApp) => host.xprop('_NET_WM_STATE').includes('_NET_WM_STATE_ABOVE');
+// The document itself is always transparent; the page's dark backdrop goes away in overlay mode.
 const pageTransparent = (page: Page) =>
   page.evaluate(
     () =>
       document.documentElement.classList.contains('overlay') &&
       getComputedStyle(document.documentElement).backgroundColor === 'rgba(0, 0, 0, 0)' &&
-      getComputedStyle(document.body).backgroundColor === 'rgba(0, 0, 0, 0)',
+      getComputedStyle(document.body).backgroundColor === 'rgba(0, 0, 0, 0)' &&
+      getComputedStyle(document.body, '::before').display === 'none',
   );
 
 test('overlay mode keeps the window above others with a transparent page, and off clears both', async ({ host }) => {
