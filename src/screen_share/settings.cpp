@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "screen_share/json_reading.hpp"
+#include "common/json_reading.hpp"
 
 namespace ostrel::screen_share {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "screen_share/target_ref.hpp"
+#include "capture/targets/target_ref.hpp"
 
 namespace ostrel::screen_share {
 

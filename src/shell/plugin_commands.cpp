@@ -11,7 +11,7 @@
 
 #include "common/panic.hpp"
 #include "shell/deep_link.hpp"
-#include "shell/updater_plugin.hpp"
+#include "shell/update_plugin_qt.hpp"
 
 namespace ostrel::shell {
 namespace {

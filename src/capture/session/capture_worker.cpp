@@ -7,7 +7,7 @@
 #include "capture/encode/frame_scaling.hpp"
 #include "capture/targets/target_resolution.hpp"
 #include "common/panic.hpp"
-#include "screen_share/payloads.hpp"
+#include "capture/session/capture_events.hpp"
 
 namespace ostrel::capture {
 namespace {

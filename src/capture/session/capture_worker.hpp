@@ -16,7 +16,7 @@
 #include "common/app_handle.hpp"
 #include "common/guarded.hpp"
 #include "common/result.hpp"
-#include "screen_share/target_ref.hpp"
+#include "capture/targets/target_ref.hpp"
 
 namespace ostrel::capture {
 

@@ -5,8 +5,8 @@
 
 #include "capture/targets/desktop_query.hpp"
 #include "common/result.hpp"
-#include "screen_share/payloads.hpp"
-#include "screen_share/target_ref.hpp"
+#include "capture/session/capture_events.hpp"
+#include "capture/targets/target_ref.hpp"
 
 namespace ostrel::capture {
 

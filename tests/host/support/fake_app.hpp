@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/app_handle.hpp"
-#include "lib/command_table.hpp"
+#include "commands/command_table.hpp"
 
 namespace ostrel::test {
 
