@@ -6,11 +6,11 @@
 #include <string_view>
 #include <optional>
 
-#include "common/panic.hpp"
 #include "app/config_thread.hpp"
-#include "commands/dispatcher.hpp"
 #include "app/setup.hpp"
 #include "app/window_handlers.hpp"
+#include "commands/dispatcher.hpp"
+#include "common/panic.hpp"
 #include "shell/builder.hpp"
 #include "shell/deep_link.hpp"
 #include "shell/opener_plugin.hpp"

@@ -52,7 +52,7 @@ std::vector<Row> host_command_rows() {
       sync("screen_list_targets", [] { return screen_share::screen_list_targets(*capture::default_capture_platform()); }),
       sync("screen_set_enabled", screen_share::screen_set_enabled, screen, arg<bool>("enabled")),
       sync("screen_set_target", screen_share::screen_set_target, app(), screen,
-           arg<screen_share::TargetRef>("target", screen_share::read_target_ref)),
+           arg<capture::TargetRef>("target", capture::read_target_ref)),
       sync("screen_decline", screen_share::screen_decline, screen),
       sync("screen_start", screen_share::screen_start, app(), screen),
       sync("screen_stop", screen_share::screen_stop, screen),

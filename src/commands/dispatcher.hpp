@@ -3,8 +3,8 @@
 // their bodies. Calls under any other name go back to the shell.
 #include <string>
 
-#include "common/app_handle.hpp"
 #include "commands/command_table.hpp"
+#include "common/app_handle.hpp"
 
 namespace ostrel {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace ostrel::screen_share::json_reading {
+namespace ostrel::json_reading {
 namespace {
 
 std::string describe(const Json& value) {
@@ -44,4 +44,4 @@ Result<const Json*> unique_member(const Json& object, std::string_view key) {
   return found;
 }
 
-}  // namespace ostrel::screen_share::json_reading
+}  // namespace ostrel::json_reading

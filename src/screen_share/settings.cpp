@@ -19,7 +19,7 @@ Result<bool> read_flag(const Json& value, std::string_view field) {
 
 Result<std::optional<TargetRef>> read_optional_target(const Json* value) {
   if (value == nullptr || value->is_null()) return std::optional<TargetRef>{};
-  auto target = read_target_ref(*value);
+  auto target = capture::read_target_ref(*value);
   if (!target) return make_error(target.error());
   return std::optional<TargetRef>(std::move(*target));
 }
@@ -58,7 +58,7 @@ Result<Settings> read_array(const Json& array) {
 Result<std::string> settings_file_text(const Settings& settings) {
   Json out = Json::object();
   out["enabled"] = settings.enabled;
-  out["target"] = settings.target ? target_ref_to_json(*settings.target) : Json(nullptr);
+  out["target"] = settings.target ? capture::target_ref_to_json(*settings.target) : Json(nullptr);
   out["declined"] = settings.declined;
   try {
     return dump_json(out);

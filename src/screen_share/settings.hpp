@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/result.hpp"
 #include "capture/targets/target_ref.hpp"
+#include "common/result.hpp"
 
 namespace ostrel::screen_share {
+
+using capture::TargetRef;
 
 struct Settings {
   bool enabled = false;

@@ -1,34 +1,12 @@
 #include "capture/session/capture_events.hpp"
 
-namespace ostrel::screen_share {
-namespace {
-
-Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
-}  // namespace
-
-Json to_json(const ScreenShareSettingsView& view) {
-  Json out = Json::object();
-  out["enabled"] = view.enabled;
-  out["targetLabel"] = optional_text(view.target_label);
-  out["hasTarget"] = view.has_target;
-  out["declined"] = view.declined;
-  out["hasPermission"] = view.has_permission;
-  return out;
-}
-
-Json to_json(const TargetListItem& item) {
-  Json out = Json::object();
-  out["label"] = item.label;
-  out["target"] = target_ref_to_json(item.target);
-  return out;
-}
+namespace ostrel::capture {
 
 Json to_json(const CaptureStateEvent& event) {
   Json out = Json::object();
   out["capturable"] = event.capturable;
   out["targetLabel"] = event.target_label;
-  out["reason"] = event.capturable ? Json(nullptr) : optional_text(event.reason);
+  out["reason"] = event.capturable || !event.reason ? Json(nullptr) : Json(*event.reason);
   return out;
 }
 
@@ -54,4 +32,4 @@ std::string compact_text(const Json& value) {
   return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
 }
 
-}  // namespace ostrel::screen_share
+}  // namespace ostrel::capture

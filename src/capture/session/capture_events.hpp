@@ -1,31 +1,18 @@
 #pragma once
-// Replies and event payloads of screen sharing, in their compact JSON forms: every key present,
-// in a fixed order, absent values as null.
+// The events a capture sends to the page, in their compact JSON forms: every key present, in a
+// fixed order, absent values as null.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/strict_json.hpp"
-#include "capture/targets/target_ref.hpp"
 
-namespace ostrel::screen_share {
+namespace ostrel::capture {
 
 inline constexpr std::string_view kCaptureStateEvent = "ostrel://capture-state";
 inline constexpr std::string_view kFrameReadyEvent = "ostrel://frame-ready";
 inline constexpr std::string_view kFrameFailedEvent = "ostrel://frame-failed";
-
-struct ScreenShareSettingsView {
-  bool enabled = false;
-  std::optional<std::string> target_label;
-  bool has_target = false;
-  bool declined = false;
-  bool has_permission = false;
-};
-
-struct TargetListItem {
-  std::string label;
-  TargetRef target;
-};
 
 struct CaptureStateEvent {
   bool capturable = false;
@@ -46,8 +33,6 @@ struct FrameFailedEvent {
   std::string reason;
 };
 
-Json to_json(const ScreenShareSettingsView& view);
-Json to_json(const TargetListItem& item);
 Json to_json(const CaptureStateEvent& event);
 Json to_json(const FrameReadyEvent& event);
 Json to_json(const FrameFailedEvent& event);
@@ -55,4 +40,4 @@ Json to_json(const FrameFailedEvent& event);
 // The compact text of a payload: no white space, non-ASCII unescaped.
 std::string compact_text(const Json& value);
 
-}  // namespace ostrel::screen_share
+}  // namespace ostrel::capture

@@ -8,7 +8,7 @@
 
 #include "common/json_reading.hpp"
 
-namespace ostrel::screen_share {
+namespace ostrel::capture {
 namespace {
 
 constexpr std::string_view kEnumName = "internally tagged enum TargetRef";
@@ -114,10 +114,17 @@ Json target_ref_to_json(const TargetRef& target) {
   return out;
 }
 
+Json to_json(const TargetListItem& item) {
+  Json out = Json::object();
+  out["label"] = item.label;
+  out["target"] = target_ref_to_json(item.target);
+  return out;
+}
+
 Result<TargetRef> read_target_ref(const Json& value) {
   if (value.is_object()) return read_object(value);
   if (value.is_array()) return read_array(value);
   return make_error(json_reading::invalid_type(value, kEnumName));
 }
 
-}  // namespace ostrel::screen_share
+}  // namespace ostrel::capture

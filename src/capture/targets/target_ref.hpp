@@ -5,7 +5,7 @@
 #include "common/result.hpp"
 #include "common/strict_json.hpp"
 
-namespace ostrel::screen_share {
+namespace ostrel::capture {
 
 struct TargetRef {
   enum class Kind { monitor, window };
@@ -30,4 +30,12 @@ Json target_ref_to_json(const TargetRef& target);
 // ["monitor", device] / ["window", exe, class, title]. The error names what was wrong.
 Result<TargetRef> read_target_ref(const Json& value);
 
-}  // namespace ostrel::screen_share
+// One entry of the target list: {"label":…,"target":{…}}
+struct TargetListItem {
+  std::string label;
+  TargetRef target;
+};
+
+Json to_json(const TargetListItem& item);
+
+}  // namespace ostrel::capture

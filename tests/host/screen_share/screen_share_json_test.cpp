@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "capture/session/capture_events.hpp"
-#include "screen_share/settings.hpp"
 #include "capture/targets/target_ref.hpp"
+#include "screen_share/settings.hpp"
+#include "screen_share/settings_view.hpp"
 
 namespace ostrel::screen_share {
 namespace {
+
+using namespace capture;
 
 Result<TargetRef> read_text(std::string_view text) {
   auto json = parse_strict_json(text);

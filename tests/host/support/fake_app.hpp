@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/app_handle.hpp"
 #include "commands/command_table.hpp"
+#include "common/app_handle.hpp"
 
 namespace ostrel::test {
 

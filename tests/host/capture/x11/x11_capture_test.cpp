@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "capture/capture_fakes.hpp"
 #include "capture/backend/x11/x11_capture_platform.hpp"
+#include "capture/capture_fakes.hpp"
 #include "capture/targets/target_resolution.hpp"
 #include "test_window.hpp"
 
