@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "auth/secret_store.hpp"
+#include "capture/backend/x11/x11_capture_platform.hpp"
 #include "common/app_paths.hpp"
 #include "common/log.hpp"
 #include "preferences/preferences.hpp"
@@ -36,7 +38,11 @@ Status setup_app(shell::App& app) {
     return status;
   }
 
-  app.states().manage(screen_share::load_screen_share_state(app));
+  // The platform services, made once and handed to the commands and states that use them.
+  auto capture_platform = capture::default_capture_platform();
+  app.states().manage(capture_platform);
+  app.states().manage(std::shared_ptr<auth::SecretStore>(auth::make_platform_secret_store()));
+  app.states().manage(screen_share::load_screen_share_state(std::move(capture_platform)));
   app.states().manage(load_preferences_state());
   return ok_status();
 }

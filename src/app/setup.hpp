@@ -5,7 +5,8 @@
 
 namespace ostrel {
 
-// Log plug-in, panic hook, start line, updater plug-in, managed states, in that order.
+// Log plug-in, panic hook, start line, updater plug-in, platform services and managed states, in
+// that order.
 Status setup_app(shell::App& app);
 
 // Installs log_panic_hook in front of the hook installed now.

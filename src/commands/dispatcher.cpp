@@ -1,7 +1,6 @@
 #include "commands/dispatcher.hpp"
 
 #include "auth/token_vault.hpp"
-#include "capture/backend/x11/x11_capture_platform.hpp"
 #include "logs/diagnostics_export.hpp"
 #include "logs/log_commands.hpp"
 #include "logs/log_snapshot.hpp"
@@ -16,6 +15,9 @@ using namespace command;
 std::vector<Row> host_command_rows() {
   const auto prefs = state<PreferencesState>("PreferencesState");
   const auto screen = state<screen_share::ScreenShareState>("ScreenShareState");
+  // The platform services that the setup closure made once.
+  const auto secrets = state<auth::SecretStore>("SecretStore");
+  const auto capture_platform = state<capture::CapturePlatform>("CapturePlatform");
   // Every one of the host's own commands has a row here, in one place. A module wires its body by
   // replacing the command's not_wired row with sync(...) or async(...): the name, the body, then
   // its inputs in the order the body takes them (app(), state<T>(...), arg<T>("key"[, reader])).
@@ -30,10 +32,9 @@ std::vector<Row> host_command_rows() {
       async("logs_export_diagnostics", logs::logs_export_diagnostics, app(), arg<std::string>("contents")),
 
       // Refresh-token vault.
-      sync("secure_token_get", [] { return auth::secure_token_get(); }),
-      sync("secure_token_set", [](std::string token) { return auth::secure_token_set(token); },
-           arg<std::string>("token")),
-      sync("secure_token_delete", [] { return auth::secure_token_delete(); }),
+      sync("secure_token_get", auth::secure_token_get, secrets),
+      sync("secure_token_set", auth::secure_token_set, secrets, arg<std::string>("token")),
+      sync("secure_token_delete", auth::secure_token_delete, secrets),
 
       // Preferences.
       sync("preferences_get_overlay", preferences_get_overlay, prefs),
@@ -49,7 +50,7 @@ std::vector<Row> host_command_rows() {
 
       // Screen sharing.
       sync("screen_get_settings", screen_share::screen_get_settings, screen),
-      sync("screen_list_targets", [] { return screen_share::screen_list_targets(*capture::default_capture_platform()); }),
+      sync("screen_list_targets", screen_share::screen_list_targets, capture_platform),
       sync("screen_set_enabled", screen_share::screen_set_enabled, screen, arg<bool>("enabled")),
       sync("screen_set_target", screen_share::screen_set_target, app(), screen,
            arg<capture::TargetRef>("target", capture::read_target_ref)),

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "capture/backend/x11/x11_capture_platform.hpp"
 #include "common/app_paths.hpp"
 #include "common/file_io.hpp"
 
@@ -71,10 +70,10 @@ std::shared_ptr<ScreenShareState> load_screen_share_state_from(const std::filesy
   return std::make_shared<ScreenShareState>(std::move(path), std::move(settings), std::move(services));
 }
 
-std::shared_ptr<ScreenShareState> load_screen_share_state(AppHandle& /*app*/) {
+std::shared_ptr<ScreenShareState> load_screen_share_state(std::shared_ptr<capture::CapturePlatform> platform) {
   auto dir = AppPaths::config_dir();
   capture::WorkerServices services;
-  services.platform = capture::default_capture_platform();
+  services.platform = std::move(platform);
   return load_screen_share_state_from(dir ? *dir : std::filesystem::path("."), std::move(services));
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "auth/secret_store.hpp"
+#include "capture/capture_fakes.hpp"
 #include "preferences/preferences.hpp"
 #include "support/fake_app.hpp"
 #include "support/temp_dir.hpp"
@@ -11,6 +15,29 @@ namespace {
 
 using test::FakeApp;
 using test::Replies;
+
+// A store in memory, standing in for the one the start-up makes.
+class MemoryStore : public auth::SecretStore {
+ public:
+  auth::StoreResult<std::optional<std::string>> read(const auth::EntryName& entry) override {
+    auto it = entries.find(key(entry));
+    if (it == entries.end()) return std::optional<std::string>{};
+    return std::optional<std::string>{it->second};
+  }
+  auth::StoreResult<std::monostate> write(const auth::EntryName& entry, const std::string& secret) override {
+    entries[key(entry)] = secret;
+    return std::monostate{};
+  }
+  auth::StoreResult<std::monostate> remove(const auth::EntryName& entry) override {
+    entries.erase(key(entry));
+    return std::monostate{};
+  }
+
+  std::map<std::string, std::string> entries;
+
+ private:
+  static std::string key(const auth::EntryName& entry) { return entry.service + "/" + entry.user; }
+};
 
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -79,6 +106,27 @@ TEST_F(DispatcherTest, BodyMessagesBecomeTheRejection) {
 TEST_F(DispatcherTest, PreferenceCommandsBeforeTheStateExistsAreRejected) {
   EXPECT_EQ(call("preferences_get_language", "{}").rejection(),
             "command preferences_get_language: state PreferencesState is not registered yet");
+}
+
+TEST_F(DispatcherTest, PlatformCommandsUseTheServicesHandedIn) {
+  EXPECT_EQ(call("secure_token_get", "{}").rejection(),
+            "command secure_token_get: state SecretStore is not registered yet");
+  EXPECT_EQ(call("screen_list_targets", "{}").rejection(),
+            "command screen_list_targets: state CapturePlatform is not registered yet");
+
+  auto store = std::make_shared<MemoryStore>();
+  app_.states().manage(std::shared_ptr<auth::SecretStore>(store));
+  EXPECT_EQ(call("secure_token_set", R"({"token": "t1"})").json(), Json(nullptr));
+  EXPECT_EQ(store->entries, (std::map<std::string, std::string>{{"us.tamsor.desktop/refresh_token", "t1"}}));
+  EXPECT_EQ(call("secure_token_get", "{}").json(), Json("t1"));
+  EXPECT_EQ(call("secure_token_delete", "{}").json(), Json(nullptr));
+  EXPECT_EQ(call("secure_token_get", "{}").json(), Json(nullptr));
+
+  auto platform = std::make_shared<test::FakePlatform>(std::make_shared<test::FakeClock>());
+  platform->monitors = {{"DP-1", {0, 0, 1920, 1080}, true}};
+  app_.states().manage(std::shared_ptr<capture::CapturePlatform>(platform));
+  EXPECT_EQ(call("screen_list_targets", "{}").json(),
+            Json::parse(R"([{"label": "画面全体（DP-1） 1920x1080 ＊主", "target": {"kind": "monitor", "device": "DP-1"}}])"));
 }
 
 TEST_F(DispatcherTest, NamesAreExact) {
