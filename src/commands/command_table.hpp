@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/app_handle.hpp"
+#include "common/command_arguments.hpp"
 #include "common/result.hpp"
 #include "common/strict_json.hpp"
 
@@ -36,16 +37,6 @@ struct Call {
   const Json& args;
 };
 
-// Reads one JSON value; the error says why it does not read as the type (the caller adds the
-// command and the key).
-template <class T>
-using ValueReader = std::function<Result<T>(const Json&)>;
-
-Result<bool> read_bool(const Json& value);
-Result<std::string> read_string(const Json& value);
-// A non-negative integer within 64 bits; fractional numbers, strings and booleans do not read.
-Result<std::uint64_t> read_u64(const Json& value);
-
 // --- inputs -------------------------------------------------------------------------------
 
 struct AppInput {
@@ -64,24 +55,11 @@ struct StateInput {
   static S& pass(std::shared_ptr<S>& state) { return *state; }
 };
 
-// The error text of an argument that cannot be read; names the command and the key.
-std::string argument_error(std::string_view command, std::string_view key, std::string_view why);
-
 template <class T>
 struct ArgInput {
   std::string key;
   ValueReader<T> reader;
-  Result<T> read(const Call& call) const {
-    const Json* value = nullptr;
-    if (call.args.is_object()) {
-      if (auto it = call.args.find(key); it != call.args.end()) value = &*it;
-    }
-    if (value == nullptr) return make_error(argument_error(call.name, key, "the key is missing"));
-    if (value->is_null()) return make_error(argument_error(call.name, key, "the value is null"));
-    auto read = reader(*value);
-    if (!read) return make_error(argument_error(call.name, key, read.error()));
-    return read;
-  }
+  Result<T> read(const Call& call) const { return read_argument(call.args, call.name, key, reader); }
   static T&& pass(T& value) { return std::move(value); }
 };
 
@@ -160,7 +138,7 @@ using Runner = std::function<Result<CommandValue>(const Call&)>;
 struct Row {
   std::string name;
   Mode mode = Mode::sync;
-  Runner run;  // empty: the body is not built yet and the name is left to the shell
+  Runner run;
 };
 
 template <class Body, class... Inputs>
@@ -178,8 +156,6 @@ template <class Body, class... Inputs>
 Row async(std::string name, Body body, Inputs... inputs) {
   return Row{std::move(name), Mode::async, command::make_runner(std::move(body), std::move(inputs)...)};
 }
-// A command whose body another module has not built yet: the shell answers it as unknown.
-inline Row not_wired(std::string name) { return Row{std::move(name), Mode::sync, {}}; }
 
 class Table {
  public:
@@ -187,7 +163,7 @@ class Table {
   explicit Table(std::vector<Row> rows);
 
   // Returns false, without touching the reply channel, when the name (compared exactly) has no
-  // wired row. Otherwise the call is answered exactly once: synchronous rows before this returns,
+  // row. Otherwise the call is answered exactly once: synchronous rows before this returns,
   // asynchronous ones from their task. An exception from a synchronous body escapes to the
   // caller, whose boundary reports it as a panic; one from a task is reported by panic::guard
   // and the call is rejected.

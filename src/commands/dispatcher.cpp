@@ -18,10 +18,9 @@ std::vector<Row> host_command_rows() {
   // The platform services that the setup closure made once.
   const auto secrets = state<auth::SecretStore>("SecretStore");
   const auto capture_platform = state<capture::CapturePlatform>("CapturePlatform");
-  // Every one of the host's own commands has a row here, in one place. A module wires its body by
-  // replacing the command's not_wired row with sync(...) or async(...): the name, the body, then
-  // its inputs in the order the body takes them (app(), state<T>(...), arg<T>("key"[, reader])).
-  // Link the module's library to ostrel_dispatch in CMakeLists.txt.
+  // Every one of the host's own commands has a row here, in one place: sync(...) or async(...) with
+  // the name, the body, then its inputs in the order the body takes them (app(), state<T>(...),
+  // arg<T>("key"[, reader])). Link the module's library to ostrel_commands in CMakeLists.txt.
   return {
       // Log files, page log line, support mail and notices.
       sync("log_write", logs::log_write, arg<std::string>("level"), arg<std::string>("message")),

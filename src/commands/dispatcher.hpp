@@ -8,7 +8,7 @@
 
 namespace ostrel {
 
-// Returns whether the call was one of the host's own commands with a wired body. When it returns
+// Returns whether the call was one of the host's own commands. When it returns
 // true the call has been answered (synchronous commands) or will be answered by the task it
 // started (logs_read_snapshot, logs_export_diagnostics); when false the reply channel is untouched.
 bool invoke_handler(AppHandle& app, const std::string& name, const Json& args, ReplyChannel reply);

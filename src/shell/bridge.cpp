@@ -3,13 +3,12 @@
 #include <QMetaObject>
 #include <QWebEnginePage>
 
+#include "common/command_arguments.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_messages.hpp"
 #include "shell/main_thread_guard.hpp"
 
 namespace ostrel::shell {
-
-std::string command_not_found(const std::string& name) { return "command " + name + " not found"; }
 
 Bridge::Bridge(std::string window_label, QObject* parent) : QObject(parent), window_label_(std::move(window_label)) {
   setObjectName("ostrel");
@@ -43,7 +42,7 @@ void Bridge::invoke(const QString& name, const QString& args_json, int call_id) 
     if (!args_json.isEmpty()) {
       args = Json::parse(args_json.toStdString(), nullptr, false);
       if (args.is_discarded() || !args.is_object()) {
-        reply.reject("invalid args for command " + command + ": expected a JSON object");
+        reply.reject("invalid arguments of command " + command + ": expected a JSON object");
         return;
       }
     }

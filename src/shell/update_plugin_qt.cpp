@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "common/app_paths.hpp"
+#include "common/command_arguments.hpp"
 #include "common/log.hpp"
 #include "common/os_error.hpp"
 #include "shell/restart_after_exit.hpp"
@@ -30,13 +31,6 @@ namespace fs = std::filesystem;
 constexpr int kTransferTimeoutMs = 60'000;
 constexpr qint64 kMaxManifestBytes = 1 << 20;
 constexpr const char* kLogTarget = "app_lib::updater";
-
-Result<std::int64_t> rid_arg(const Json& args, const std::string& key) {
-  if (!args.contains("rid") || !args.at("rid").is_number_integer()) {
-    return make_error("invalid args `rid` for command " + key + ": expected an integer");
-  }
-  return args.at("rid").get<std::int64_t>();
-}
 
 // Downloads live in the data folder, readable by the user only; nothing there outlives a run.
 Result<fs::path> download_folder() {
@@ -143,10 +137,10 @@ void UpdaterPlugin::handle(const CallOrigin&, const std::string& key, const Json
     return;
   }
   if (command != "download" && command != "install" && command != "download_and_install") {
-    reply(make_error("command " + key + " not found"));
+    reply(make_error(command_not_found(key)));
     return;
   }
-  auto rid = rid_arg(args, key);
+  auto rid = read_argument<std::int64_t>(args, key, "rid", read_i64);
   if (!rid) return reply(make_error(rid.error()));
   auto public_key = update::parse_public_key(settings_.pubkey);
   if (!public_key) return reply(make_error("the updater's public key is unusable: " + public_key.error()));
@@ -332,7 +326,7 @@ std::shared_ptr<PluginRouter> updater_router(App& app) {
     explicit Router(App& app) : app_(app) {}
     void handle(const CallOrigin& origin, const std::string& key, const Json& args, PluginReply reply) override {
       auto plugin = app_.plugins().get<UpdaterPlugin>();
-      if (!plugin) return reply(make_error("command " + key + " not found"));
+      if (!plugin) return reply(make_error(command_not_found(key)));
       plugin->handle(origin, key, args, std::move(reply));
     }
 

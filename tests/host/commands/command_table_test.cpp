@@ -37,7 +37,6 @@ class CommandTableTest : public ::testing::Test {
             sync("fails", []() -> Status { return make_error("本体のメッセージ"); }),
             async("later", [](AppHandle& app) { return Json(app.version()); }, app()),
             async("throws", []() -> Json { throw std::runtime_error("boom"); }),
-            not_wired("unbuilt"),
         }) {}
 
   Replies call(const std::string& name, const Json& args) {
@@ -130,7 +129,7 @@ TEST_F(CommandTableTest, RepliesCarryBytesJsonOrTheBodyMessage) {
   EXPECT_EQ(call("fails", Json::object()).rejection(), "本体のメッセージ");
 }
 
-TEST_F(CommandTableTest, UnknownUnwiredAndMiscasedNamesAreLeftToTheShell) {
+TEST_F(CommandTableTest, UnknownAndMiscasedNamesAreLeftToTheShell) {
   for (const char* name : {"unbuilt", "Take", "TAKE", "take ", "", "nothing"}) {
     SCOPED_TRACE(name);
     Replies replies;

@@ -131,11 +131,12 @@ TEST_F(PluginCommandsTest, WindowCommandsActOnTheLabelledWindow) {
 
   const auto bad_value = call("plugin:window|set_always_on_top", {{"label", "main"}, {"value", "yes"}});
   ASSERT_FALSE(bad_value.ok());
-  EXPECT_EQ(bad_value.error(), "invalid args `value` for command plugin:window|set_always_on_top: expected a boolean");
+  EXPECT_EQ(bad_value.error(),
+            "invalid argument `value` of command plugin:window|set_always_on_top: expected a boolean, got a string");
   const auto direction = call("plugin:window|start_resize_dragging", {{"label", "main"}, {"value", "Up"}});
   ASSERT_FALSE(direction.ok());
   EXPECT_EQ(direction.error(),
-            "invalid args `value` for command plugin:window|start_resize_dragging: unknown direction Up");
+            "invalid argument `value` of command plugin:window|start_resize_dragging: unknown direction Up");
   // No button is down here: a move or resize would outlive the gesture that asked for it.
   const auto late = call("plugin:window|start_dragging", main_label);
   ASSERT_FALSE(late.ok());
