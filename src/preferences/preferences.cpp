@@ -1,7 +1,7 @@
 #include "preferences/preferences.hpp"
 
 #include "common/app_paths.hpp"
-#include "common/file_io.hpp"
+#include "common/settings_file.hpp"
 #include "preferences/preferences_file.hpp"
 
 namespace ostrel {
@@ -11,15 +11,8 @@ void to_json(Json& out, const MicNoticeAcceptance& notice) {
 }
 
 std::shared_ptr<PreferencesState> load_preferences_state(const Result<std::filesystem::path>& config_dir) {
-  const std::filesystem::path folder = config_dir ? *config_dir : std::filesystem::path(".");
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  auto path = folder / kPreferencesFileName;
-  Preferences prefs;
-  // A missing, unreadable or malformed file means defaults, silently.
-  if (auto text = read_file(path)) {
-    if (auto parsed = parse_preferences(*text)) prefs = std::move(*parsed);
-  }
+  auto path = prepare_settings_file(settings_folder(config_dir), kPreferencesFileName);
+  auto prefs = read_settings_or_default<Preferences>(path, parse_preferences);
   return std::make_shared<PreferencesState>(std::move(path), std::move(prefs));
 }
 
