@@ -42,8 +42,9 @@ class SecretStore {
   virtual StoreResult<std::monostate> remove(const EntryName& entry) = 0;
 };
 
-// The store of this platform: the Secret Service over the session bus. There is no fallback to a
-// file: without a reachable service every operation fails with an access error.
+// The store of this platform: the Secret Service over the session bus (ostrel_auth_libsecret). The
+// start-up makes it once. There is no fallback to a file: without a reachable service every
+// operation fails with an access error.
 std::unique_ptr<SecretStore> make_platform_secret_store();
 
 }  // namespace ostrel::auth

@@ -73,19 +73,4 @@ Status secure_token_delete(SecretStore& store) {
   return ok_status();
 }
 
-Result<std::optional<std::string>> secure_token_get() {
-  auto store = make_platform_secret_store();
-  return secure_token_get(*store);
-}
-
-Status secure_token_set(const std::string& token) {
-  auto store = make_platform_secret_store();
-  return secure_token_set(*store, token);
-}
-
-Status secure_token_delete() {
-  auto store = make_platform_secret_store();
-  return secure_token_delete(*store);
-}
-
 }  // namespace ostrel::auth

@@ -1,6 +1,7 @@
 #pragma once
 // The refresh-token vault: the bodies of secure_token_get, secure_token_set and
-// secure_token_delete. Every call opens the one entry afresh; nothing is kept or logged here.
+// secure_token_delete, on the store that the start-up made. Every call opens the one entry afresh;
+// nothing is kept or logged here.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,10 +20,5 @@ Result<std::optional<std::string>> secure_token_get(SecretStore& store);
 Status secure_token_set(SecretStore& store, const std::string& token);
 // Succeeds also when there was no entry.
 Status secure_token_delete(SecretStore& store);
-
-// The same on the platform's store, as the command dispatcher calls them.
-Result<std::optional<std::string>> secure_token_get();
-Status secure_token_set(const std::string& token);
-Status secure_token_delete();
 
 }  // namespace ostrel::auth

@@ -2,14 +2,24 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
+
 #include "common/file_io.hpp"
 #include "common/log.hpp"
 
 namespace ostrel {
 
-std::optional<std::string> read_settings_file(const std::filesystem::path& path) {
+std::filesystem::path settings_folder(const Result<std::filesystem::path>& config_dir) {
+  return config_dir ? *config_dir : std::filesystem::path(".");
+}
+
+std::filesystem::path prepare_settings_file(const std::filesystem::path& folder, std::string_view file_name) {
   std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
+  std::filesystem::create_directories(folder, ignored);
+  return folder / file_name;
+}
+
+std::optional<std::string> read_settings_text(const std::filesystem::path& path) {
   remove_stale_temp_files(path);
   auto read = read_regular_file(path, kMaxSettingsFileBytes);
   switch (read.outcome) {

@@ -119,16 +119,6 @@ Result<Json> parse_strict_json(std::string_view text) { return parse_bounded(tex
 
 Result<Json> parse_json_keeping_repeats(std::string_view text) { return parse_bounded(text, Repeats::keep); }
 
-Result<const Json*> unique_member(const Json& object, std::string_view key) {
-  const Json* found = nullptr;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (it.key() != key) continue;
-    if (found != nullptr) return make_error(fmt::format("duplicate field `{}`", key));
-    found = &it.value();
-  }
-  return found;
-}
-
 std::string dump_json(const Json& value) {
   return value.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
 }

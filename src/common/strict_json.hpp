@@ -20,11 +20,8 @@ inline constexpr std::size_t kMaxJsonDepth = 64;
 Result<Json> parse_strict_json(std::string_view text);
 
 // Every member is kept, a repeated key included, so that a file reader can refuse repeats of the
-// keys it reads (see unique_member) and ignore the rest.
+// keys it reads (json_reading::unique_member) and ignore the rest.
 Result<Json> parse_json_keeping_repeats(std::string_view text);
-
-// The member with that key: nullptr when absent, an error when the key occurs more than once.
-Result<const Json*> unique_member(const Json& object, std::string_view key);
 
 // Two-space indented text; non-ASCII written unescaped.
 std::string dump_json(const Json& value);

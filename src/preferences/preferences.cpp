@@ -11,13 +11,8 @@ void to_json(Json& out, const MicNoticeAcceptance& notice) {
 }
 
 std::shared_ptr<PreferencesState> load_preferences_state(const Result<std::filesystem::path>& config_dir) {
-  const std::filesystem::path folder = config_dir ? *config_dir : std::filesystem::path(".");
-  auto path = folder / kPreferencesFileName;
-  Preferences prefs;
-  // A missing, unreadable or malformed file means defaults.
-  if (auto text = read_settings_file(path)) {
-    if (auto parsed = parse_preferences(*text)) prefs = std::move(*parsed);
-  }
+  auto path = prepare_settings_file(settings_folder(config_dir), kPreferencesFileName);
+  auto prefs = read_settings_or_default<Preferences>(path, parse_preferences);
   return std::make_shared<PreferencesState>(std::move(path), std::move(prefs));
 }
 

@@ -1,5 +1,6 @@
 #include "preferences/preferences_file.hpp"
 
+#include "common/json_reading.hpp"
 #include "common/strict_json.hpp"
 
 namespace ostrel {
@@ -10,7 +11,7 @@ namespace {
 // micNotice; keys we ignore may repeat, as may keys inside values we ignore.
 template <class T>
 bool read_field(const Json& object, const char* key, std::optional<T>& out) {
-  auto member = unique_member(object, key);
+  auto member = json_reading::unique_member(object, key);
   if (!member) return false;
   const Json* value = *member;
   if (value == nullptr || value->is_null()) return true;
@@ -24,7 +25,7 @@ bool read_field(const Json& object, const char* key, std::optional<T>& out) {
 }
 
 bool read_notice(const Json& object, std::optional<MicNoticeAcceptance>& out) {
-  auto member = unique_member(object, "micNotice");
+  auto member = json_reading::unique_member(object, "micNotice");
   if (!member) return false;
   const Json* notice = *member;
   if (notice == nullptr || notice->is_null()) return true;

@@ -2,7 +2,7 @@
 
 #include "capture/targets/target_resolution.hpp"
 #include "screen_share/capture_permission.hpp"
-#include "screen_share/payloads.hpp"
+#include "screen_share/settings_view.hpp"
 
 namespace ostrel::screen_share {
 namespace {

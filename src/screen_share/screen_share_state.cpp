@@ -1,8 +1,5 @@
 #include "screen_share/screen_share_state.hpp"
 
-#include <system_error>
-
-#include "capture/backend/x11/x11_capture_platform.hpp"
 #include "common/app_paths.hpp"
 #include "common/file_io.hpp"
 #include "common/settings_file.hpp"
@@ -62,19 +59,15 @@ void ScreenShareState::stop_capture() {
 
 std::shared_ptr<ScreenShareState> load_screen_share_state_from(const std::filesystem::path& config_dir,
                                                                capture::WorkerServices services) {
-  auto path = config_dir / kSettingsFileName;
-  Settings settings;
-  if (auto text = read_settings_file(path)) {
-    if (auto read = read_settings(*text)) settings = std::move(*read);
-  }
+  auto path = prepare_settings_file(config_dir, kSettingsFileName);
+  auto settings = read_settings_or_default<Settings>(path, read_settings);
   return std::make_shared<ScreenShareState>(std::move(path), std::move(settings), std::move(services));
 }
 
-std::shared_ptr<ScreenShareState> load_screen_share_state(AppHandle& /*app*/) {
-  auto dir = AppPaths::config_dir();
+std::shared_ptr<ScreenShareState> load_screen_share_state(std::shared_ptr<capture::CapturePlatform> platform) {
   capture::WorkerServices services;
-  services.platform = capture::default_capture_platform();
-  return load_screen_share_state_from(dir ? *dir : std::filesystem::path("."), std::move(services));
+  services.platform = std::move(platform);
+  return load_screen_share_state_from(settings_folder(AppPaths::config_dir()), std::move(services));
 }
 
 }  // namespace ostrel::screen_share

@@ -58,8 +58,8 @@ class ScreenShareState {
 std::shared_ptr<ScreenShareState> load_screen_share_state_from(const std::filesystem::path& config_dir,
                                                                capture::WorkerServices services);
 
-// The application's configuration folder (or "." when it cannot be resolved) and this desktop's
-// capture platform.
-std::shared_ptr<ScreenShareState> load_screen_share_state(AppHandle& app);
+// The application's configuration folder (or "." when it cannot be resolved) and the capture
+// platform that the start-up chose.
+std::shared_ptr<ScreenShareState> load_screen_share_state(std::shared_ptr<capture::CapturePlatform> platform);
 
 }  // namespace ostrel::screen_share

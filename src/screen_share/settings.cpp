@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "screen_share/json_reading.hpp"
+#include "common/json_reading.hpp"
 
 namespace ostrel::screen_share {
 namespace {
@@ -19,7 +19,7 @@ Result<bool> read_flag(const Json& value, std::string_view field) {
 
 Result<std::optional<TargetRef>> read_optional_target(const Json* value) {
   if (value == nullptr || value->is_null()) return std::optional<TargetRef>{};
-  auto target = read_target_ref(*value);
+  auto target = capture::read_target_ref(*value);
   if (!target) return make_error(target.error());
   return std::optional<TargetRef>(std::move(*target));
 }
@@ -27,14 +27,14 @@ Result<std::optional<TargetRef>> read_optional_target(const Json* value) {
 Result<Settings> read_object(const Json& object) {
   Settings out;
   for (std::string_view field : {"enabled", "declined"}) {
-    auto member = unique_member(object, field);
+    auto member = json_reading::unique_member(object, field);
     if (!member) return make_error(member.error());
     if (*member == nullptr) return make_error(fmt::format("missing field `{}` in {}", field, kStruct));
     auto flag = read_flag(**member, field);
     if (!flag) return make_error(flag.error());
     (field == "enabled" ? out.enabled : out.declined) = *flag;
   }
-  auto member = unique_member(object, "target");
+  auto member = json_reading::unique_member(object, "target");
   if (!member) return make_error(member.error());
   auto target = read_optional_target(*member);
   if (!target) return make_error(target.error());
@@ -58,7 +58,7 @@ Result<Settings> read_array(const Json& array) {
 Result<std::string> settings_file_text(const Settings& settings) {
   Json out = Json::object();
   out["enabled"] = settings.enabled;
-  out["target"] = settings.target ? target_ref_to_json(*settings.target) : Json(nullptr);
+  out["target"] = settings.target ? capture::target_ref_to_json(*settings.target) : Json(nullptr);
   out["declined"] = settings.declined;
   try {
     return dump_json(out);

@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "capture/targets/target_ref.hpp"
 #include "common/result.hpp"
-#include "screen_share/target_ref.hpp"
 
 namespace ostrel::screen_share {
+
+using capture::TargetRef;
 
 struct Settings {
   bool enabled = false;

@@ -3,13 +3,12 @@
 #include <QMetaObject>
 #include <QWebEnginePage>
 
+#include "common/command_arguments.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_messages.hpp"
 #include "shell/main_thread_guard.hpp"
 
 namespace ostrel::shell {
-
-std::string command_not_found(const std::string& name) { return "command " + name + " not found"; }
 
 Bridge::Bridge(std::string window_label, QObject* parent) : QObject(parent), window_label_(std::move(window_label)) {
   setObjectName("ostrel");
@@ -39,7 +38,7 @@ void Bridge::invoke(const QString& name, const QString& args_json, int call_id) 
       reply.reject("command " + command + " is not allowed from this origin");
       return;
     }
-    auto args = read_command_args(command, args_json.toStdString());
+    auto args = read_argument_object(command, args_json.toStdString());
     if (!args) {
       reply.reject(args.error());
       return;

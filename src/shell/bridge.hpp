@@ -49,7 +49,4 @@ class Bridge : public QObject {
   std::shared_ptr<PluginRouter> router_;
 };
 
-// The shell's rejection of a name nobody handles.
-std::string command_not_found(const std::string& name);
-
 }  // namespace ostrel::shell

@@ -1,6 +1,6 @@
 #include "shell/bridge_messages.hpp"
 
-#include <fmt/format.h>
+#include <QByteArray>
 
 namespace ostrel::shell {
 namespace {
@@ -44,35 +44,10 @@ std::string event_message(std::string_view name, const Json& payload) {
   return wire(m);
 }
 
-Result<Json> read_command_args(std::string_view command, std::string_view text) {
-  if (text.empty()) return Json::object();
-  auto parsed = parse_strict_json(text);
-  if (!parsed) return make_error(fmt::format("invalid args for command {}: {}", command, parsed.error()));
-  if (!parsed->is_object()) return make_error(fmt::format("invalid args for command {}: expected a JSON object", command));
-  return std::move(*parsed);
-}
-
 std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    std::uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  if (i < bytes.size()) {
-    std::uint32_t n = bytes[i] << 16;
-    if (i + 1 < bytes.size()) n |= bytes[i + 1] << 8;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
+  const auto raw =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  return raw.toBase64().toStdString();
 }
 
 }  // namespace ostrel::shell

@@ -9,27 +9,20 @@
 #include <cmath>
 #include <utility>
 
+#include "common/command_arguments.hpp"
 #include "common/panic.hpp"
 #include "shell/deep_link.hpp"
-#include "shell/updater_plugin.hpp"
+#include "shell/update_plugin_qt.hpp"
 
 namespace ostrel::shell {
 namespace {
 
-std::string not_found(const std::string& key) { return "command " + key + " not found"; }
-
-Result<std::string> string_arg(const Json& args, const char* name, const std::string& key) {
-  if (!args.contains(name) || !args.at(name).is_string()) {
-    return make_error(std::string("invalid args `") + name + "` for command " + key + ": expected a string");
-  }
-  return args.at(name).get<std::string>();
+Result<std::string> string_arg(const Json& args, std::string_view name, std::string_view key) {
+  return read_argument<std::string>(args, key, name, read_string);
 }
 
-Result<bool> bool_arg(const Json& args, const char* name, const std::string& key) {
-  if (!args.contains(name) || !args.at(name).is_boolean()) {
-    return make_error(std::string("invalid args `") + name + "` for command " + key + ": expected a boolean");
-  }
-  return args.at(name).get<bool>();
+Result<bool> bool_arg(const Json& args, std::string_view name, std::string_view key) {
+  return read_argument<bool>(args, key, name, read_bool);
 }
 
 // The page speaks in physical pixels, as the window manager does.
@@ -134,7 +127,7 @@ void PluginCommands::handle(const CallOrigin& origin, const std::string& key, co
     it->second->handle(origin, key, args, std::move(reply));
     return;
   }
-  reply(make_error(not_found(key)));
+  reply(make_error(command_not_found(key)));
 }
 
 void PluginCommands::add(const std::string& key, Command command) { commands_[key] = std::move(command); }
@@ -182,8 +175,7 @@ void PluginCommands::add_window_commands() {
     if (!direction) return make_error(direction.error());
     const auto edges = resize_edges(*direction);
     if (!edges) {
-      return make_error("invalid args `value` for command plugin:window|start_resize_dragging: unknown direction " +
-                        *direction);
+      return make_error(argument_error("plugin:window|start_resize_dragging", "value", "unknown direction " + *direction));
     }
     if (auto down = primary_button_down("resize"); !down) return make_error(down.error());
     if (!w.startSystemResize(*edges)) return make_error("the window manager cannot resize the window");
@@ -250,16 +242,15 @@ void PluginCommands::add_window_commands() {
     return list;
   });
   add_window("monitor_from_point", [](QWindow&, const Json& args) -> Result<Json> {
-    if (!args.contains("x") || !args.contains("y") || !args.at("x").is_number() || !args.at("y").is_number()) {
-      return make_error("invalid args for command plugin:window|monitor_from_point: expected numbers `x` and `y`");
-    }
-    const double x = args.at("x").get<double>();
-    const double y = args.at("y").get<double>();
+    auto x = read_argument<double>(args, "plugin:window|monitor_from_point", "x", read_number);
+    if (!x) return make_error(x.error());
+    auto y = read_argument<double>(args, "plugin:window|monitor_from_point", "y", read_number);
+    if (!y) return make_error(y.error());
     for (const QScreen* screen : QGuiApplication::screens()) {
       const double ratio = screen->devicePixelRatio();
       const QRect g = screen->geometry();
       const QRectF physical_rect(g.x() * ratio, g.y() * ratio, g.width() * ratio, g.height() * ratio);
-      if (physical_rect.contains(x, y)) return monitor_json(screen);
+      if (physical_rect.contains(*x, *y)) return monitor_json(screen);
     }
     return Json(nullptr);
   });

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "capture/encode/frame_scaling.hpp"
+#include "capture/session/capture_events.hpp"
 #include "capture/targets/target_resolution.hpp"
 #include "common/panic.hpp"
-#include "screen_share/payloads.hpp"
 
 namespace ostrel::capture {
 namespace {
@@ -99,8 +99,8 @@ class WorkerThread {
       **slot = LatestFrame{std::move(encoded->jpeg), seq};
     }
     // After the store, so a page that answers at once finds the frame.
-    screen_share::FrameReadyEvent event{seq, captured_at, bytes, encoded->width, encoded->height, age_ms};
-    app_.emit_event(std::string(screen_share::kFrameReadyEvent), to_json(event));
+    FrameReadyEvent event{seq, captured_at, bytes, encoded->width, encoded->height, age_ms};
+    app_.emit_event(std::string(kFrameReadyEvent), to_json(event));
   }
 
   AppHandle& app_;
@@ -143,12 +143,12 @@ Result<CaptureWorker> spawn_capture_worker(AppHandle& app, const TargetRef& targ
 }
 
 void emit_capture_state(AppHandle& app, const TargetRef& target, bool capturable, std::optional<std::string> reason) {
-  screen_share::CaptureStateEvent event{capturable, target_label(target), capturable ? std::nullopt : std::move(reason)};
-  app.emit_event(std::string(screen_share::kCaptureStateEvent), to_json(event));
+  CaptureStateEvent event{capturable, target_label(target), capturable ? std::nullopt : std::move(reason)};
+  app.emit_event(std::string(kCaptureStateEvent), to_json(event));
 }
 
 void emit_frame_failed(AppHandle& app, std::string reason) {
-  app.emit_event(std::string(screen_share::kFrameFailedEvent), to_json(screen_share::FrameFailedEvent{std::move(reason)}));
+  app.emit_event(std::string(kFrameFailedEvent), to_json(FrameFailedEvent{std::move(reason)}));
 }
 
 }  // namespace ostrel::capture

@@ -13,14 +13,12 @@
 #include "capture/backend/capture_platform.hpp"
 #include "capture/encode/jpeg_encoding.hpp"
 #include "capture/session/clock.hpp"
+#include "capture/targets/target_ref.hpp"
 #include "common/app_handle.hpp"
 #include "common/guarded.hpp"
 #include "common/result.hpp"
-#include "screen_share/target_ref.hpp"
 
 namespace ostrel::capture {
-
-using screen_share::TargetRef;
 
 inline constexpr std::chrono::seconds kCapturePeriod{10};
 inline constexpr std::chrono::milliseconds kFrameWait{2500};

@@ -4,14 +4,10 @@
 #include <vector>
 
 #include "capture/targets/desktop_query.hpp"
+#include "capture/targets/target_ref.hpp"
 #include "common/result.hpp"
-#include "screen_share/payloads.hpp"
-#include "screen_share/target_ref.hpp"
 
 namespace ostrel::capture {
-
-using screen_share::TargetListItem;
-using screen_share::TargetRef;
 
 // "画面全体（device）", "title（exe）", or exe alone for an untitled window.
 std::string target_label(const TargetRef& target);

@@ -10,6 +10,12 @@
 namespace ostrel::auth {
 namespace {
 
+// The store the start-up makes once, made once here too.
+SecretStore& platform_store() {
+  static const auto store = make_platform_secret_store();
+  return *store;
+}
+
 using namespace std::string_literals;
 
 // Writes and reads the entry with libsecret itself, the way another tool would.
@@ -64,11 +70,11 @@ class Keyring {
 
 class VaultTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(secure_token_delete().ok()); }
-  void TearDown() override { (void)secure_token_delete(); }
+  void SetUp() override { ASSERT_TRUE(secure_token_delete(platform_store()).ok()); }
+  void TearDown() override { (void)secure_token_delete(platform_store()); }
 
   static std::string get_text() {
-    auto r = secure_token_get();
+    auto r = secure_token_get(platform_store());
     if (!r) return "error: " + r.error();
     return r->has_value() ? **r : "<null>";
   }
@@ -78,35 +84,35 @@ class VaultTest : public testing::Test {
 
 TEST_F(VaultTest, MissingEntryReadsNullAndDeletesTwice) {
   EXPECT_EQ(get_text(), "<null>");
-  EXPECT_TRUE(secure_token_delete().ok());
-  EXPECT_TRUE(secure_token_delete().ok());
+  EXPECT_TRUE(secure_token_delete(platform_store()).ok());
+  EXPECT_TRUE(secure_token_delete(platform_store()).ok());
 }
 
 TEST_F(VaultTest, SetStoresExactBytesAndReplaces) {
-  ASSERT_TRUE(secure_token_set("first.token").ok());
-  ASSERT_TRUE(secure_token_set("eyJjdHkiOiJKV1QifQ.second-token_ü").ok());
+  ASSERT_TRUE(secure_token_set(platform_store(), "first.token").ok());
+  ASSERT_TRUE(secure_token_set(platform_store(), "eyJjdHkiOiJKV1QifQ.second-token_ü").ok());
   EXPECT_EQ(keyring_.lookup_raw(), "eyJjdHkiOiJKV1QifQ.second-token_ü");
   EXPECT_EQ(get_text(), "eyJjdHkiOiJKV1QifQ.second-token_ü");
 
-  ASSERT_TRUE(secure_token_delete().ok());
+  ASSERT_TRUE(secure_token_delete(platform_store()).ok());
   EXPECT_EQ(keyring_.lookup_raw(), "<none>");
   EXPECT_EQ(get_text(), "<null>");
 }
 
 TEST_F(VaultTest, EmptySecretIsEmptyTextNotNull) {
-  ASSERT_TRUE(secure_token_set("").ok());
+  ASSERT_TRUE(secure_token_set(platform_store(), "").ok());
   EXPECT_EQ(get_text(), "");
 }
 
 TEST_F(VaultTest, SecretLimitIs2560Bytes) {
   const std::string at_limit(2560, 'a');
-  ASSERT_TRUE(secure_token_set(at_limit).ok());
+  ASSERT_TRUE(secure_token_set(platform_store(), at_limit).ok());
   EXPECT_EQ(get_text(), at_limit);
 
   // 2,561 bytes of UTF-8 though fewer characters: the limit counts bytes.
   const std::string over = std::string(2558, 'b') + "\xc3\xbc";
   ASSERT_EQ(over.size(), 2560u);
-  const auto rejected = secure_token_set(over + "c");
+  const auto rejected = secure_token_set(platform_store(), over + "c");
   ASSERT_FALSE(rejected.ok());
   EXPECT_EQ(rejected.error(), "安全ストレージに書けません: Attribute 'secret' is longer than platform limit of 2560 chars");
   EXPECT_EQ(get_text(), at_limit);

@@ -9,7 +9,7 @@
 #include <future>
 
 #include "common/file_io.hpp"
-#include "logcmds/log_recorder.hpp"
+#include "logs/log_recorder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ostrel {
@@ -35,7 +35,7 @@ TEST(SettingsFileTest, WhatIsNotASmallRegularFileGivesDefaultsAndOneWarning) {
     fs::create_directories(path.parent_path());
     c.make(path);
     test::LogRecorder log;
-    auto reading = std::async(std::launch::async, [&] { return read_settings_file(path); });
+    auto reading = std::async(std::launch::async, [&] { return read_settings_text(path); });
     if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       ADD_FAILURE() << "reading blocked";
       // Release a reader stuck in open() on the FIFO so the test can end.
@@ -52,8 +52,9 @@ TEST(SettingsFileTest, WhatIsNotASmallRegularFileGivesDefaultsAndOneWarning) {
 TEST(SettingsFileTest, MissingFileIsSilentAndTheFolderIsCreated) {
   test::TempDir dir;
   test::LogRecorder log;
-  EXPECT_FALSE(read_settings_file(dir / "a" / "b" / "preferences.json").has_value());
+  const auto path = prepare_settings_file(dir / "a" / "b", "preferences.json");
   EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
+  EXPECT_FALSE(read_settings_text(path).has_value());
   EXPECT_TRUE(log.records().empty());
 }
 
@@ -70,7 +71,7 @@ TEST(SettingsFileTest, StaleTemporaryFilesGoAndLinksAreWrittenThrough) {
   test::write_text(dir / "real" / ".preferences.json.tmp9", "");
   test::write_text(dir / "real" / ".screen_share.json.tmp5", "");
 
-  EXPECT_EQ(read_settings_file(path), "{}");
+  EXPECT_EQ(read_settings_text(path), "{}");
   EXPECT_FALSE(fs::exists(dir / "real" / ".preferences.json.tmp123"));
   EXPECT_FALSE(fs::exists(dir / "real" / ".preferences.json.tmp9"));
   EXPECT_TRUE(fs::exists(dir / "real" / ".screen_share.json.tmp5"));

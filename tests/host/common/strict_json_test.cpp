@@ -1,3 +1,4 @@
+#include "common/json_reading.hpp"
 #include "common/strict_json.hpp"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,11 @@ TEST(StrictJson, HostileInputsAreBoundedAndReadLinearly) {
 TEST(StrictJson, KeptRepeatsAreFoundByUniqueMember) {
   auto parsed = parse_json_keeping_repeats(R"({"x":1,"a":true,"x":2})");
   ASSERT_TRUE(parsed.ok()) << parsed.error();
-  EXPECT_FALSE(unique_member(*parsed, "x").ok());
-  auto a = unique_member(*parsed, "a");
+  EXPECT_FALSE(json_reading::unique_member(*parsed, "x").ok());
+  auto a = json_reading::unique_member(*parsed, "a");
   ASSERT_TRUE(a.ok());
   EXPECT_EQ(**a, true);
-  EXPECT_EQ(*unique_member(*parsed, "b"), nullptr);
+  EXPECT_EQ(*json_reading::unique_member(*parsed, "b"), nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/hostile_json.hpp"
 
 namespace ostrel::shell {
 namespace {
@@ -37,27 +36,6 @@ TEST(BridgeMessagesTest, Base64PadsEveryTailLength) {
 TEST(BridgeMessagesTest, InvalidUtf8FromABodyDoesNotBreakTheReply) {
   const std::string text = reply_value_message(4, std::string("a\xff") + "b");
   EXPECT_NE(text.find(R"("id":4)"), std::string::npos);
-}
-
-TEST(BridgeMessagesTest, CommandArgumentsAreReadBoundedAndStrictly) {
-  const std::string members = R"("enabled":true)";
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"{" + members + "}", true},
-      {"[]", false},
-      {test::deep_member_then(members), false},
-      {test::many_keys_then(members), true},
-      {test::nul_then_garbage(members), false},
-      {test::repeated_ignored_key_then(members), false},
-  };
-  for (const auto& [text, readable] : cases) {
-    SCOPED_TRACE(text.substr(0, 40));
-    auto args = read_command_args("screen_set_enabled", text);
-    EXPECT_EQ(args.ok(), readable);
-    if (!args.ok()) {
-      EXPECT_EQ(args.error().rfind("invalid args for command screen_set_enabled: ", 0), 0u);
-    }
-  }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.hpp"
 #include "common/app_handle.hpp"
-#include "lib/command_table.hpp"
 
 namespace ostrel::test {
 

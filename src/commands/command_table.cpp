@@ -1,0 +1,39 @@
+#include "commands/command_table.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+
+#include "common/panic.hpp"
+
+namespace ostrel::command {
+
+Table::Table(std::vector<Row> rows) {
+  for (auto& row : rows) {
+    std::string name = row.name;
+    rows_.emplace(std::move(name), std::move(row));
+  }
+}
+
+bool Table::dispatch(AppHandle& app, const std::string& name, const Json& args, const ReplyChannel& reply) const {
+  auto it = rows_.find(name);
+  if (it == rows_.end()) return false;
+  const Row& row = it->second;
+  if (row.mode == Mode::sync) {
+    reply(row.run(Call{app, row.name, args}));
+    return true;
+  }
+  // The task reads the inputs itself, from its own copies of the row and the arguments.
+  app.run_async([&app, run = row.run, name = row.name, args = args, reply]() {
+    bool answered = false;
+    const bool completed = panic::guard("command " + name, [&] {
+      auto out = run(Call{app, name, args});
+      answered = true;
+      reply(std::move(out));
+    });
+    if (!completed && !answered) reply(make_error(fmt::format("command {} ended abnormally", name)));
+  });
+  return true;
+}
+
+}  // namespace ostrel::command
