@@ -4,7 +4,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { useTexts } from './texts';
 import { useViewState, type ViewStore } from './view-state';
-import type { ResizeDirection } from './window-control';
+import type { ResizeDirection } from './contracts/commands';
 import { isNearWindowEdge } from './window-drag';
 
 export const RESIZE_HANDLES: readonly { direction: ResizeDirection; suffix: string }[] = [
