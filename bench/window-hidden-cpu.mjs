@@ -16,12 +16,13 @@
 // No DevTools client stays connected while a state is measured: a connected client emulates
 // focus, which keeps the page visible (and drawing) whatever the window does.
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+
+import { freePort, processTree } from './processes.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
 const WEB = join(ROOT, 'web');
@@ -84,38 +85,10 @@ async function startUserPool() {
   }
 }
 
-async function freePort() {
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
-
 /** User plus system CPU ticks of every process in the tree under pid, by pid. */
 function treeTicks(pid) {
-  const children = new Map();
-  const ticks = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const fields = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const rest = fields.slice(fields.lastIndexOf(')') + 2).split(' ');
-      const ppid = Number(rest[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-      // utime and stime: fields 14 and 15 of stat, 12 and 13 after the command name.
-      ticks.set(Number(entry), Number(rest[11]) + Number(rest[12]));
-    } catch {}
-  }
-  const tree = new Map();
-  const stack = [pid];
-  while (stack.length > 0) {
-    const p = stack.pop();
-    if (ticks.has(p)) tree.set(p, ticks.get(p));
-    stack.push(...(children.get(p) ?? []));
-  }
-  return tree;
+  // utime and stime: fields 14 and 15 of stat.
+  return new Map([...processTree(pid)].map(([p, stat]) => [p, Number(stat[11]) + Number(stat[12])]));
 }
 
 /** Percent of one core that the tree used over SECONDS. */
