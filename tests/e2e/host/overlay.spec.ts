@@ -52,7 +52,8 @@ test('overlay mode shows the desktop outside the panels, after closing the setti
     const dark: Rgb = [11, 11, 11];
     // Off: the page's own background, and the desktop around the window.
     await expectColour(desktop, host, '1-signed-in', LEFT_BAND, dark);
-    expect(desktop.pixels('1-signed-in', [{ x: 5, y: 5 }])).toEqual([desktop.colour]);
+    const at = origin(host);
+    expect(desktop.pixels('1-signed-in', [{ x: at.x + 810, y: at.y + 10 }])).toEqual([desktop.colour]);
 
     await page.locator('#ssOpen').click({ force: true });
     await page.locator('#settingsOverlay').click({ force: true });
