@@ -1,7 +1,10 @@
-// What the benchmarks share about processes: a free loopback port to hand a program, and the
-// processes of one tree read from /proc.
-import { readdirSync, readFileSync } from 'node:fs';
+// What the benchmarks share about processes: a free loopback port to hand a program, a start of
+// the application in folders of its own, and the processes of one tree read from /proc.
+import { spawn } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 export async function freePort() {
   const server = createServer();
@@ -9,6 +12,32 @@ export async function freePort() {
   const { port } = server.address();
   await new Promise((resolve) => server.close(resolve));
   return port;
+}
+
+/**
+ * Starts program with a new HOME and XDG folders (so nothing of the user's is read or changed) and
+ * the DevTools protocol on a free port. The caller removes `home` when done.
+ */
+export async function startInNewHome(program) {
+  const home = mkdtempSync(join(tmpdir(), 'ostrel-bench-'));
+  const runtime = join(home, 'runtime');
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
+  const port = await freePort();
+  const child = spawn(program, [], {
+    stdio: 'ignore',
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_RUNTIME_DIR: runtime,
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
+    },
+  });
+  return { child, home, port };
 }
 
 /**

@@ -16,14 +16,13 @@
 //                 helpers), sampled every 10 ms
 // Prints medians over the runs, both programs, and the ratios. Goal: the application costs at
 // most 15 % more time than the bare window.
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, chmodSync, mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { freePort, processTree } from './processes.mjs';
+import { processTree, startInNewHome } from './processes.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
 const { chromium } = createRequire(join(ROOT, 'web', 'package.json'))('playwright-core');
@@ -59,25 +58,8 @@ function treeRssKiB(pid) {
 }
 
 async function startOnce(program) {
-  const home = mkdtempSync(join(tmpdir(), 'ostrel-bench-'));
-  const runtime = join(home, 'runtime');
-  mkdirSync(runtime);
-  chmodSync(runtime, 0o700);
-  const port = await freePort();
   const spawnedAt = Date.now();
-  const child = spawn(program, [], {
-    stdio: 'ignore',
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      XDG_RUNTIME_DIR: runtime,
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
-    },
-  });
+  const { child, home, port } = await startInNewHome(program);
   let peak = 0;
   const sampler = setInterval(() => (peak = Math.max(peak, treeRssKiB(child.pid))), 10);
   try {

@@ -15,14 +15,13 @@
 //
 // No DevTools client stays connected while a state is measured: a connected client emulates
 // focus, which keeps the page visible (and drawing) whatever the window does.
-import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { freePort, processTree } from './processes.mjs';
+import { processTree, startInNewHome } from './processes.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
 const WEB = join(ROOT, 'web');
@@ -127,24 +126,7 @@ if (!process.env.DISPLAY) {
 }
 const app = application();
 const userPool = await startUserPool();
-const home = mkdtempSync(join(tmpdir(), 'ostrel-bench-'));
-const runtime = join(home, 'runtime');
-mkdirSync(runtime);
-chmodSync(runtime, 0o700);
-const port = await freePort();
-const child = spawn(app, [], {
-  stdio: 'ignore',
-  env: {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_RUNTIME_DIR: runtime,
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
-  },
-});
+const { child, home, port } = await startInNewHome(app);
 const figures = {};
 try {
   // Sign-in form.
