@@ -42,6 +42,13 @@ function stageRelease(home: HostHome, installed?: string): { target: string; mar
   return { target, marker, script };
 }
 
+/** The application ends, the release stands in place of `target`, and the new version starts; what it was started with. */
+async function expectNewVersionStarted(app: HostApp, release: { target: string; marker: string; script: string }): Promise<string> {
+  expect((await app.process.waitForExit(60_000)).code).toBe(0);
+  expect(readFileSync(release.target, 'utf8')).toBe(release.script);
+  return waitFor('the new version to start', () => (existsSync(release.marker) ? readFileSync(release.marker, 'utf8') : undefined));
+}
+
 function updateFiles(home: HostHome): string[] {
   const folder = join(home.data, 'us.tamsor.desktop', 'updates');
   return existsSync(folder) ? readdirSync(folder) : [];
@@ -86,13 +93,7 @@ test.describe('updates', () => {
       expect(readFileSync(target, 'utf8')).toBe('the old executable');
 
       await app.invokeCommand('plugin:updater|install', { rid }).catch(() => undefined);
-      const exit = await app.process.waitForExit(60_000);
-      expect(exit.code).toBe(0);
-      expect(readFileSync(target, 'utf8')).toBe(script);
-      const started = await waitFor('the new version to start', () =>
-        existsSync(marker) ? readFileSync(marker, 'utf8') : undefined,
-      );
-      expect(started).toBe('--from-test\n');
+      expect(await expectNewVersionStarted(app, { target, marker, script })).toBe('--from-test\n');
     } finally {
       await app.close().catch(() => undefined);
       home.remove();
@@ -109,9 +110,7 @@ test.describe('updates', () => {
       const rid = (found as { value: { rid: number } }).value.rid;
       expect(await app.invokeCommand('plugin:updater|download', { rid })).toEqual({ ok: true, value: null });
       await app.invokeCommand('plugin:updater|install', { rid }).catch(() => undefined);
-      expect((await app.process.waitForExit(60_000)).code).toBe(0);
-      expect(readFileSync(target, 'utf8')).toBe(script);
-      await waitFor('the new version to start', () => (existsSync(marker) ? true : undefined));
+      await expectNewVersionStarted(app, { target, marker, script });
     } finally {
       await app.close().catch(() => undefined);
       home.remove();
@@ -132,9 +131,7 @@ test.describe('updates', () => {
       expect(server.requests).toEqual([MANIFEST_PATH, PACKAGE_PATH]);
 
       await clickEndingThePage(app.page, '.update-apply');
-      expect((await app.process.waitForExit(60_000)).code).toBe(0);
-      expect(readFileSync(target, 'utf8')).toBe(script);
-      await waitFor('the new version to start', () => (existsSync(marker) ? true : undefined));
+      await expectNewVersionStarted(app, { target, marker, script });
     } finally {
       await app.close().catch(() => undefined);
       home.remove();
