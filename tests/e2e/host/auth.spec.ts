@@ -5,7 +5,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 
 import { expect, test, type Page } from '@playwright/test';
 
-import { HostApp, HostHome } from '../fixtures/host';
+import { HostApp, HostHome, shown, textOf } from '../fixtures/host';
 import {
   TEST_USER,
   TEST_USER_POOL_PORT,
@@ -31,15 +31,6 @@ async function launch(home: HostHome): Promise<HostApp> {
   return app;
 }
 
-// Chromium 102 lacks what Playwright's own visibility and text checks call, so the page is asked
-// directly. A screen is shown when neither it nor a container of it is hidden.
-const shown = (page: Page, selector: string) =>
-  page.evaluate((sel) => {
-    const el = document.querySelector<HTMLElement>(sel);
-    return el !== null && el.closest('[hidden]') === null && getComputedStyle(el).display !== 'none';
-  }, selector);
-const textOf = (page: Page, selector: string) =>
-  page.evaluate((sel) => document.querySelector(sel)?.textContent ?? null, selector);
 const valueOf = (page: Page, selector: string) =>
   page.evaluate((sel) => document.querySelector<HTMLInputElement>(sel)?.value ?? null, selector);
 

@@ -7,7 +7,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 
 import { expect, test, type Page } from '@playwright/test';
 
-import { HostApp, HostHome, runToExit, waitFor } from '../fixtures/host';
+import { HostApp, HostHome, runToExit, shown, textOf, waitFor } from '../fixtures/host';
 import { startHostedOAuthStandin, type HostedOAuthStandin, type OAuthTokens } from '../../standins/hosted-oauth/hosted-oauth-standin';
 import {
   TEST_BUILD_VALUES,
@@ -29,12 +29,6 @@ function storedToken(): string | null {
   }
 }
 
-const shown = (page: Page, selector: string) =>
-  page.evaluate((sel) => {
-    const el = document.querySelector<HTMLElement>(sel);
-    return el !== null && el.closest('[hidden]') === null && getComputedStyle(el).display !== 'none';
-  }, selector);
-const textOf = (page: Page, selector: string) => page.evaluate((sel) => document.querySelector(sel)?.textContent ?? null, selector);
 const disabled = (page: Page, selector: string) =>
   page.evaluate((sel) => document.querySelector<HTMLButtonElement>(sel)?.disabled ?? null, selector);
 
