@@ -28,6 +28,10 @@ std::string_view stay_on_origin_script() {
     // The page's console capture redacts the address on its way to the log.
     console.warn('page navigation to ' + event.destination.url + ' refused');
   });
+  // javascript: addresses never reach the navigate event: the policy refuses them as inline script.
+  document.addEventListener('securitypolicyviolation', (event) => {
+    console.warn('content security policy refused ' + event.blockedURI + ' (' + event.violatedDirective + ')');
+  });
 })();)JS";
 }
 
@@ -54,7 +58,14 @@ void WebPage::set_served(Served served, QUrl start_url) {
   start_url_ = std::move(start_url);
 }
 
-void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
+// The engine refuses a top-level data: navigation itself, before the page's navigate event and
+// before asking the host, and says so only on the console. The rest of the console stays out.
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) {
+  static const QString kDataRefusal = QStringLiteral("Not allowed to navigate top frame to data URL: ");
+  guard_main("console message", [&] {
+    if (message.startsWith(kDataRefusal)) log_refused_address("page navigation to", QUrl(message.mid(kDataRefusal.size())));
+  });
+}
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
   bool accept = false;
@@ -77,7 +88,9 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 // page, without the page, its state or its chrome.
 bool WebPage::accept_own_address(const QUrl& url, NavigationType type) {
   if (!served_ || served_(url)) return true;
-  if (type == NavigationTypeReload && start_url_.isValid()) {
+  // The engine reports a script's reload as a navigation to the document's own address.
+  const bool reload = type == NavigationTypeReload || url == this->url();
+  if (reload && start_url_.isValid()) {
     // A path the page put into its history with pushState: reloading it loads the page again.
     if (log::enabled(log::Level::warn)) {
       log::warn("app_lib", "page reload of " + redacted(url) + " refused; loading " + redacted(start_url_));
