@@ -17,6 +17,7 @@
 #include "common/os_error.hpp"
 #include "shell/bounded_download.hpp"
 #include "shell/deep_link.hpp"
+#include "shell/main_thread_guard.hpp"
 #include "shell/restart_after_exit.hpp"
 #include "update/executable_swap.hpp"
 #include "update/manifest.hpp"
@@ -241,13 +242,13 @@ void UpdaterPlugin::Impl::download(const update::PublicKey& key, std::int64_t ri
   item.state = State::downloading;
 
   auto sink = [package](const char* data, std::size_t size) { return package->take(data, size); };
-  start_bounded_download(
-      *network,
-      transfer(item.offer.package.url, limits.package_bytes, limits.package_deadline, "cannot download the update package"),
-      std::move(sink), [this, rid, package, key, signature = *signature, reply](Result<int> status) {
-        if (!status) return fail_download(rid, *package, status.error(), reply);
-        finish_download(rid, *package, signature, key, reply);
-      });
+  auto request = transfer(item.offer.package.url, limits.package_bytes, limits.package_deadline,
+                          "cannot download the update package");
+  start_bounded_download(*network, request, std::move(sink),
+                         [this, rid, package, key, signature = *signature, reply](Result<int> status) {
+                           if (!status) return fail_download(rid, *package, status.error(), reply);
+                           finish_download(rid, *package, signature, key, reply);
+                         });
 }
 
 void UpdaterPlugin::Impl::finish_download(std::int64_t rid, PackageFile& package, const update::Signature& signature,
@@ -313,7 +314,7 @@ void UpdaterPlugin::Impl::install(const update::PublicKey& key, std::int64_t rid
   restart_after_exit(restart_arguments(*app, target));
   reply(Json(nullptr));
   App* application = app;
-  QTimer::singleShot(0, [application] { application->exit(0); });
+  QTimer::singleShot(0, [application] { guard_main("update restart", [&] { application->exit(0); }); });
 }
 
 std::shared_ptr<PluginRouter> updater_router(App& app) {

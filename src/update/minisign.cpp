@@ -124,7 +124,9 @@ Result<Signature> parse_signature_text(std::string_view text) {
   if (!algorithm_is(*raw, "ED")) return make_error("the update signature's algorithm is unknown");
   auto global = base64_decode(lines[kGlobalSignatureLine], "the update signature's global signature");
   if (!global) return make_error(global.error());
-  if (global->size() != kGlobalSignatureBytes) return make_error("the update signature's global signature has the wrong length");
+  if (global->size() != kGlobalSignatureBytes) {
+    return make_error("the update signature's global signature has the wrong length");
+  }
 
   Signature sig;
   copy_at(sig.key_id, *raw, kKeyIdOffset);
