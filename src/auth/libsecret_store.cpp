@@ -66,30 +66,36 @@ AttributesPtr attributes_of(const EntryName& entry) {
 }
 
 // A fresh connection to the Secret Service for one operation.
-std::variant<ServicePtr, StoreError> connect() {
+std::variant<ServicePtr, StoreError> connect(GCancellable* cancellable) {
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error);
   if (!bus) return classify(error);
   // GIO's shared bus connection ends the process when the bus goes away; we would rather fail
   // the next command.
   g_dbus_connection_set_exit_on_close(bus, FALSE);
   g_object_unref(bus);
   SecretService* service =
-      secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+      secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
   if (!service) return classify(error);
   return ServicePtr(service);
 }
 
+// Runs on the commands' own pool thread: the calls wait, an unlock prompt for as long as the user
+// takes, but never on the main thread.
 class LibsecretStore final : public SecretStore {
  public:
+  LibsecretStore() : cancellable_(g_cancellable_new()) {}
+
+  void cancel_waits() override { g_cancellable_cancel(cancellable_.get()); }
+
   StoreResult<std::optional<std::string>> read(const EntryName& entry) override {
-    auto service = connect();
+    auto service = connect(cancellable_.get());
     if (auto* failed = std::get_if<StoreError>(&service)) return *failed;
     auto attributes = attributes_of(entry);
     GError* error = nullptr;
     const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
     GList* items = secret_service_search_sync(std::get<ServicePtr>(service).get(), vault_schema(),
-                                              attributes.get(), flags, nullptr, &error);
+                                              attributes.get(), flags, cancellable_.get(), &error);
     if (error) return classify(error);
     if (!items) return std::optional<std::string>{};
     std::unique_ptr<GList, void (*)(GList*)> list(items, [](GList* l) { g_list_free_full(l, g_object_unref); });
@@ -105,28 +111,32 @@ class LibsecretStore final : public SecretStore {
   }
 
   StoreResult<std::monostate> write(const EntryName& entry, const std::string& secret) override {
-    auto service = connect();
+    auto service = connect(cancellable_.get());
     if (auto* failed = std::get_if<StoreError>(&service)) return *failed;
     auto attributes = attributes_of(entry);
     ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     GError* error = nullptr;
     const gboolean stored = secret_service_store_sync(std::get<ServicePtr>(service).get(), vault_schema(),
                                                       attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel,
-                                                      value.get(), nullptr, &error);
+                                                      value.get(), cancellable_.get(), &error);
     if (!stored) return classify(error);
     return std::monostate{};
   }
 
   StoreResult<std::monostate> remove(const EntryName& entry) override {
-    auto service = connect();
+    auto service = connect(cancellable_.get());
     if (auto* failed = std::get_if<StoreError>(&service)) return *failed;
     auto attributes = attributes_of(entry);
     GError* error = nullptr;
     // FALSE without an error means there was nothing to delete.
-    secret_service_clear_sync(std::get<ServicePtr>(service).get(), vault_schema(), attributes.get(), nullptr, &error);
+    secret_service_clear_sync(std::get<ServicePtr>(service).get(), vault_schema(), attributes.get(),
+                              cancellable_.get(), &error);
     if (error) return classify(error);
     return std::monostate{};
   }
+
+ private:
+  std::unique_ptr<GCancellable, GObjectUnref> cancellable_;
 };
 
 }  // namespace
