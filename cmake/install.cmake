@@ -18,7 +18,7 @@ if(OSTREL_TEST_HOOKS)
       message(FATAL_ERROR "This build has test seams (OSTREL_TEST_HOOKS=ON) and is not installed: "
                           "configure a build without them (scripts/run makes one in build/release).")
     endif()
-  ]])
+  ]] ALL_COMPONENTS)
 endif()
 
 install(TARGETS ostrel RUNTIME DESTINATION ${OSTREL_APP_DIR})
