@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <numeric>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -63,15 +64,13 @@ class BoundedBuilder {
  private:
   // The key whose second occurrence comes first, or null: O(n log n) whatever the keys.
   static const std::string* first_repeated_key(const Json::object_t::Container& members) {
-    std::vector<std::size_t> order(members.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const int c = members[a].first.compare(members[b].first);
-      return c != 0 ? c < 0 : a < b;
-    });
+    std::vector<std::pair<std::string_view, std::size_t>> keys;  // key, position
+    keys.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) keys.emplace_back(members[i].first, i);
+    std::sort(keys.begin(), keys.end());
     std::size_t first = members.size();
-    for (std::size_t i = 1; i < order.size(); ++i) {
-      if (members[order[i]].first == members[order[i - 1]].first) first = std::min(first, order[i]);
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+      if (keys[i].first == keys[i - 1].first) first = std::min(first, keys[i].second);
     }
     return first < members.size() ? &members[first].first : nullptr;
   }

@@ -203,7 +203,9 @@ TEST_F(LogFileTest, PruningCountsEveryRotatedNameOldestFirst) {
     expected.insert("ostrel.log");
     EXPECT_EQ(names_in(folder()), expected);
     for (const char* name : c.folder) {
-      if (expected.contains(name)) EXPECT_EQ(read_text(folder() / name), name) << "renamed aside: " << name;
+      if (expected.contains(name)) {
+        EXPECT_EQ(read_text(folder() / name), name) << "renamed aside: " << name;
+      }
     }
   }
   EXPECT_TRUE(reports_.empty());

@@ -155,7 +155,8 @@ TEST(LogSnapshotTest, SnapshotsTakenWhileTheLogRotatesSucceed) {
     for (int i = 0; !stop; ++i) (*file)->write(log::Level::info, "t", "line " + std::to_string(i));
   });
   std::vector<std::string> errors;
-  for (int i = 0; i < 300; ++i) {
+  // Before snapshots listed again, nearly every one of these failed.
+  for (int i = 0; i < 50; ++i) {
     auto snapshot = build_log_snapshot(tmp / "logs", "1.4.0", kWholeSecond);
     if (!snapshot) {
       errors.push_back(snapshot.error());
