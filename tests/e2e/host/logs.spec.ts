@@ -78,18 +78,20 @@ test.describe('logs', () => {
     // redacted and sent as JSON.
     mkdirSync(home.logDir, { recursive: true });
     const files = [1, 2, 3, 4, 5].map((n) => `ostrel_2026-01-0${n}_09-05-07.log`).concat('ostrel.log');
+    let written = 0;
     for (const [n, name] of files.entries()) {
       const limit = name === 'ostrel.log' ? 950_000 : 1_000_000;
       const lines: string[] = [];
       let size = 0;
       for (let i = 0; ; i++) {
         const line =
-          `[2026-01-0${n + 1}][09:05:07][INFO][webview] [session] 接続しました ` +
+          `[2026-01-0${n + 1}][09:05:07][INFO][webview] [fixture] 接続しました ` +
           `{"room":"r${i}","user":"someone@example.com"}\n`;
         if (size + Buffer.byteLength(line) > limit) break;
         lines.push(line);
         size += Buffer.byteLength(line);
       }
+      written += lines.length;
       writeFileSync(join(home.logDir, name), lines.join(''));
     }
     const host = await HostApp.launch({ home });
@@ -102,8 +104,9 @@ test.describe('logs', () => {
       const downloads = join(home.home, 'Downloads');
       const [file] = readdirSync(downloads);
       const contents = readFileSync(join(downloads, file!)).subarray(3).toString('utf8');
-      expect(Buffer.byteLength(contents)).toBeGreaterThan(5_950_000);
+      // Every line of the six files, whole.
       for (const name of files) expect(contents).toContain(`\r\n--- ${name} ---\r\n`);
+      expect(contents.match(/\[fixture\] 接続しました \{"room":"r\d+","user":"\[email\]"\}\r\n/g)).toHaveLength(written);
       expect(contents).toContain('{"room":"r0","user":"[email]"}\r\n');
       expect(contents).not.toContain('someone@example.com');
 
