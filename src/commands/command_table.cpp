@@ -15,6 +15,11 @@ Table::Table(std::vector<Row> rows) {
   }
 }
 
+std::size_t Table::max_argument_bytes(const std::string& name) const {
+  auto it = rows_.find(name);
+  return it == rows_.end() ? kMaxJsonBytes : it->second.max_argument_bytes;
+}
+
 bool Table::dispatch(AppHandle& app, const std::string& name, const Json& args, const ReplyChannel& reply) const {
   auto it = rows_.find(name);
   if (it == rows_.end()) return false;

@@ -142,6 +142,13 @@ struct Row {
   Mode mode = Mode::sync;
   Runner run;
   std::shared_ptr<SerialLane> lane;  // serial rows only
+  // The longest argument text read for this command; longer calls are refused before parsing.
+  std::size_t max_argument_bytes = kMaxJsonBytes;
+
+  Row&& with_max_argument_bytes(std::size_t bytes) && {
+    max_argument_bytes = bytes;
+    return std::move(*this);
+  }
 };
 
 template <class Body, class... Inputs>
@@ -177,6 +184,9 @@ class Table {
   // caller, whose boundary reports it as a panic; one from a task is reported by panic::guard
   // and the call is rejected.
   bool dispatch(AppHandle& app, const std::string& name, const Json& args, const ReplyChannel& reply) const;
+
+  // The row's argument limit; kMaxJsonBytes for a name without a row.
+  std::size_t max_argument_bytes(const std::string& name) const;
 
  private:
   std::unordered_map<std::string, Row> rows_;

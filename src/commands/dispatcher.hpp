@@ -14,6 +14,9 @@ namespace ostrel {
 // the three on the credential store); when false the reply channel is untouched.
 bool invoke_handler(AppHandle& app, const std::string& name, const Json& args, ReplyChannel reply);
 
+// The longest argument text (JSON) that the bridge reads for a call of this name.
+std::size_t max_argument_bytes(const std::string& name);
+
 // The table behind invoke_handler.
 const command::Table& host_commands();
 

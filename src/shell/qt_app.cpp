@@ -91,6 +91,8 @@ Status QtApp::install_plugin(std::shared_ptr<Plugin> plugin) {
   return plugin->setup(*this);
 }
 
+void QtApp::set_argument_limit(ArgumentLimit limit) { bridge_->set_argument_limit(std::move(limit)); }
+
 void QtApp::set_plugin_router(std::shared_ptr<PluginRouter> router) {
   router_ = router;
   bridge_->set_plugin_router(std::move(router));
