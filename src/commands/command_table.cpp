@@ -24,7 +24,7 @@ bool Table::dispatch(AppHandle& app, const std::string& name, const Json& args, 
     return true;
   }
   // The task reads the inputs itself, from its own copies of the row and the arguments.
-  app.run_async([&app, run = row.run, name = row.name, args = args, reply]() {
+  auto task = [&app, run = row.run, name = row.name, args = args, reply]() {
     bool answered = false;
     const bool completed = panic::guard("command " + name, [&] {
       auto out = run(Call{app, name, args});
@@ -32,7 +32,12 @@ bool Table::dispatch(AppHandle& app, const std::string& name, const Json& args, 
       reply(std::move(out));
     });
     if (!completed && !answered) reply(make_error(fmt::format("command {} ended abnormally", name)));
-  });
+  };
+  if (row.mode == Mode::serial) {
+    row.lane->post(app, std::move(task));
+  } else {
+    app.run_async(std::move(task));
+  }
   return true;
 }
 

@@ -18,9 +18,11 @@ std::vector<Row> host_command_rows() {
   // The platform services that the setup closure made once.
   const auto secrets = state<auth::SecretStore>("SecretStore");
   const auto capture_platform = state<capture::CapturePlatform>("CapturePlatform");
-  // Every one of the host's own commands has a row here, in one place: sync(...) or async(...) with
-  // the name, the body, then its inputs in the order the body takes them (app(), state<T>(...),
-  // arg<T>("key"[, reader])). Link the module's library to ostrel_commands in CMakeLists.txt.
+  const auto vault_lane = std::make_shared<SerialLane>();
+  // Every one of the host's own commands has a row here, in one place: sync(...), async(...) or
+  // serial(...) with the name (and for serial the lane), the body, then its inputs in the order the
+  // body takes them (app(), state<T>(...), arg<T>("key"[, reader])). Link the module's library to
+  // ostrel_commands in CMakeLists.txt.
   return {
       // Log files, page log line, support mail and notices.
       sync("log_write", logs::log_write, arg<std::string>("level"), arg<std::string>("message")),
@@ -30,10 +32,11 @@ std::vector<Row> host_command_rows() {
       async("logs_read_snapshot", logs::logs_read_snapshot, app()),
       async("logs_export_diagnostics", logs::logs_export_diagnostics, app(), arg<std::string>("contents")),
 
-      // Refresh-token vault.
-      sync("secure_token_get", auth::secure_token_get, secrets),
-      sync("secure_token_set", auth::secure_token_set, secrets, arg<std::string>("token")),
-      sync("secure_token_delete", auth::secure_token_delete, secrets),
+      // Refresh-token vault. The Secret Service may wait for the user to unlock the keyring, so the
+      // calls leave the main thread; one lane keeps a set and a later get or delete in order.
+      serial("secure_token_get", vault_lane, auth::secure_token_get, secrets),
+      serial("secure_token_set", vault_lane, auth::secure_token_set, secrets, arg<std::string>("token")),
+      serial("secure_token_delete", vault_lane, auth::secure_token_delete, secrets),
 
       // Preferences.
       sync("preferences_get_overlay", preferences_get_overlay, prefs),
