@@ -34,7 +34,7 @@ export async function startInNewHome(program) {
       XDG_CACHE_HOME: join(home, 'cache'),
       XDG_RUNTIME_DIR: runtime,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist',
+      QTWEBENGINE_CHROMIUM_FLAGS: undefined,
     },
   });
   return { child, home, port };

@@ -5,7 +5,10 @@
 //   visible        signed in against the user-pool stand-in, the character drawing, idle
 //   minimised      the same window minimised (xdotool windowminimize)
 //   restored       the window shown again
-// Goal: minimised at most 2 % of one core. The visible figure stands beside the sign-in form's.
+//   workspace      the window moved to a second workspace, which the window manager unmaps
+//                  (xdotool set_desktop_for_window), then brought back
+// Goal: minimised and on another workspace, each at most 2 % of one core. The visible figure
+// stands beside the sign-in form's.
 //
 //   node bench/window-hidden-cpu.mjs [--seconds N] [--build DIR]
 //
@@ -155,6 +158,16 @@ try {
   xdotool('windowactivate', '--sync', id);
   await sleep(2000);
   figures['restored'] = await cpuPercent(child.pid);
+
+  xdotool('set_num_desktops', '2');
+  try {
+    xdotool('set_desktop_for_window', id, '1');
+    await sleep(2000);
+    figures['workspace'] = await cpuPercent(child.pid);
+  } finally {
+    xdotool('set_desktop_for_window', id, '0');
+    xdotool('set_num_desktops', '1');
+  }
 } finally {
   child.kill('SIGTERM');
   await new Promise((resolve) => child.once('exit', resolve));
@@ -164,5 +177,5 @@ try {
 
 console.log(`\nCPU of the process tree, % of one core over ${SECONDS} s each (${app})`);
 for (const [state, percent] of Object.entries(figures)) console.log(`  ${state.padEnd(14)} ${percent.toFixed(1).padStart(7)} %`);
-const met = figures['minimised'] <= GOAL_PERCENT;
-console.log(`goal (minimised at most ${GOAL_PERCENT} % of one core): ${met ? 'met' : 'not met'}`);
+const met = figures['minimised'] <= GOAL_PERCENT && figures['workspace'] <= GOAL_PERCENT;
+console.log(`goal (minimised and on another workspace, each at most ${GOAL_PERCENT} % of one core): ${met ? 'met' : 'not met'}`);

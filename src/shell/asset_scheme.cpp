@@ -27,6 +27,11 @@ bool is_own_origin(const QUrl& url) {
          url.userInfo().isEmpty();
 }
 
+const assets::Entry* served_entry(const assets::Bundle& bundle, const QUrl& url) {
+  if (!is_own_origin(url)) return nullptr;
+  return assets::find(bundle, url.path(QUrl::FullyDecoded).toStdString());
+}
+
 std::string prepare_document(std::string html) { return inject_csp_meta(html, production_policy()); }
 
 AssetSchemeHandler::AssetSchemeHandler(const assets::Bundle& bundle, QObject* parent)
@@ -39,8 +44,7 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
-    const std::string path = url.path(QUrl::FullyDecoded).toStdString();
-    const assets::Entry* entry = assets::find(bundle_, path);
+    const assets::Entry* entry = served_entry(bundle_, url);
     if (entry == nullptr) {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;

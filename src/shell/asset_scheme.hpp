@@ -20,6 +20,9 @@ void register_asset_scheme();
 // Whether the address is on the page's own origin.
 bool is_own_origin(const QUrl& url);
 
+// The embedded file that an address of our own origin names; nullptr when there is none.
+const assets::Entry* served_entry(const assets::Bundle& bundle, const QUrl& url);
+
 // Every HTML document passes through here before it is served (the policy <meta> goes in).
 std::string prepare_document(std::string html);
 

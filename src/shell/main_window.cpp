@@ -3,22 +3,22 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QWebEnginePage>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "shell/main_thread_guard.hpp"
 
 namespace ostrel::shell {
 
-// Window settings that have no meaning on Linux/X11 or in Qt, kept here in one place:
+// Window settings that have no meaning on X11 or in Qt:
 // - maximizable / minimizable / closable: X11 has no per-window switches for these buttons, and
 //   the window has no system frame anyway (the page draws its own buttons).
 // - contentProtected (false): X11 cannot hide a window from capture; false is what we want anyway.
 // - browserExtensionsEnabled (false): Qt WebEngine has no browser extensions.
 // - generalAutofillEnabled: Qt WebEngine has no autofill.
 // - useHttpsScheme: the page is served from our own secure scheme, not an http(s) form of it.
-// - noRedirectionBitmap, scrollBarStyle, windowClassname, windowEffects, theme and the settings
-//   of other platforms (title-bar style, traffic lights, tabbing, link previews, data stores):
-//   Windows or macOS concepts without an X11 counterpart.
 // - center, x, y (not given): the window manager places the window.
 MainWindow::MainWindow(App& app, const WindowConfig& config, EventSink events)
     : app_(app), label_(config.label), zoom_hotkeys_enabled_(config.zoom_hotkeys_enabled), events_(std::move(events)) {
@@ -30,9 +30,13 @@ MainWindow::MainWindow(App& app, const WindowConfig& config, EventSink events)
   setWindowFlags(flags);
   if (config.transparent) setAttribute(Qt::WA_TranslucentBackground);
   setWindowTitle(QString::fromStdString(config.title));
-  resize(config.width, config.height);
-  setMinimumSize(config.min_width, config.min_height);
-  if (!config.resizable) setFixedSize(config.width, config.height);
+  // A scaled screen can be smaller than the configured size: the first size is cut to the
+  // screen's free area, or the window would open partly off the screen.
+  const QSize available = screen() != nullptr ? screen()->availableGeometry().size() : QSize(config.width, config.height);
+  const QSize first = QSize(config.width, config.height).boundedTo(available);
+  setMinimumSize(QSize(config.min_width, config.min_height).boundedTo(first));
+  resize(first);
+  if (!config.resizable) setFixedSize(first);
   setAcceptDrops(config.drag_drop_enabled);
 }
 
@@ -73,7 +77,29 @@ void MainWindow::childEvent(QChildEvent* event) {
   QWebEngineView::childEvent(event);
 }
 
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WinIdChange && windowHandle() != nullptr) {
+    windowHandle()->removeEventFilter(this);
+    windowHandle()->installEventFilter(this);
+  }
+  return QWebEngineView::event(event);
+}
+
+// The view hides its page only when the window is hidden or minimised. A window that the window
+// manager unmaps (another workspace) or that is otherwise not exposed must rest the same way:
+// the page is hidden, so it draws no frames, until the window shows again.
+void MainWindow::follow_exposure() {
+  const QWindow* handle = windowHandle();
+  if (handle == nullptr || page() == nullptr) return;
+  const bool shown = handle->isExposed() && isVisible() && !isMinimized();
+  if (page()->isVisible() != shown) page()->setVisible(shown);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) {
+    guard_main("window exposure", [&] { follow_exposure(); });
+    return QWebEngineView::eventFilter(watched, event);
+  }
   if (!zoom_hotkeys_enabled_ && event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (wheel->modifiers() & Qt::ControlModifier) return true;

@@ -25,11 +25,14 @@ class MainWindow : public QWebEngineView, public WindowHandle {
   void set_focus() override;
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void childEvent(QChildEvent* event) override;
 
  private:
+  void follow_exposure();
+
   App& app_;
   std::string label_;
   bool zoom_hotkeys_enabled_;

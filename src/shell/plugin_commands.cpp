@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "common/command_arguments.hpp"
+#include "common/log.hpp"
 #include "common/panic.hpp"
+#include "logs/address_redaction.hpp"
 #include "shell/deep_link.hpp"
 #include "shell/update_plugin_qt.hpp"
 
@@ -75,6 +77,23 @@ std::optional<Qt::Edges> resize_edges(const std::string& direction) {
   return std::nullopt;
 }
 
+constexpr std::string_view kOpenUrl = "plugin:opener|open_url";
+
+// An address the page could not open is logged once, whichever step refused it (permission,
+// scope, arguments) or failed to open it; the messages may quote the address, so they are
+// redacted as well.
+PluginReply logging_open_url_failures(const Json& args, PluginReply reply) {
+  const auto url = args.is_object() && args.contains("url") && args.at("url").is_string()
+                       ? args.at("url").get<std::string>()
+                       : std::string("(no address)");
+  return [url, reply = std::move(reply)](Result<Json> result) {
+    if (!result && log::enabled(log::Level::warn)) {
+      log::warn("app_lib", "page address " + logs::redact_address(url) + " not opened: " + logs::redact_address(result.error()));
+    }
+    reply(std::move(result));
+  };
+}
+
 }  // namespace
 
 PluginCommands::PluginCommands(App& app, PermissionTable table, Hooks hooks)
@@ -105,6 +124,7 @@ void PluginCommands::serve_module(const std::string& module, std::shared_ptr<Plu
 }
 
 void PluginCommands::handle(const CallOrigin& origin, const std::string& key, const Json& args, PluginReply reply) {
+  if (key == kOpenUrl) reply = logging_open_url_failures(args, std::move(reply));
   if (auto allowed = table_.check(origin, key, args); !allowed) {
     reply(make_error(allowed.error()));
     return;

@@ -14,6 +14,7 @@
 #include "common/panic.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge.hpp"
+#include "shell/engine_flags.hpp"
 #include "shell/file_manager.hpp"
 #include "shell/main_thread_guard.hpp"
 #include "shell/main_window.hpp"
@@ -29,6 +30,10 @@ constexpr int kMinPoolThreads = 4;
 }  // namespace
 
 QtApp::QtApp(int& argc, char** argv, AppConfig config) : config_(std::move(config)) {
+  // The engine reads its flags when it starts, after this.
+  const QByteArray flags = qgetenv(kEngineFlagsVariable);
+  qputenv(kEngineFlagsVariable,
+          QByteArray::fromStdString(with_engine_flag(std::string_view(flags.constData(), flags.size()), kIgnoreGpuBlocklist)));
   register_asset_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The identifier as the application name puts Qt's own folders (the web profile's included)
@@ -100,10 +105,15 @@ void QtApp::set_plugin_router(std::shared_ptr<PluginRouter> router) {
 
 // Qt's own bridge script, then what the page reads to know it runs in the host, then the
 // plug-ins' scripts; all only on our own origin.
-QString QtApp::host_script() const {
+QString QtApp::host_script() {
   QFile channel_js(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   QString channel;
-  if (channel_js.open(QIODevice::ReadOnly)) channel = QString::fromUtf8(channel_js.readAll());
+  if (channel_js.open(QIODevice::ReadOnly)) {
+    channel = QString::fromUtf8(channel_js.readAll());
+  } else {
+    // Without it the page has no bridge: every command and event fails.
+    startup_error_ = "cannot read " + channel_js.fileName().toStdString() + ": " + channel_js.errorString().toStdString();
+  }
   QString script = QStringLiteral("if (location.origin === '%1') {\n").arg(kAssetOrigin);
   script += channel;
   script += QStringLiteral("\nwindow.__OSTREL_HOST__ = { label: %1 };\n")
@@ -127,8 +137,8 @@ void QtApp::create_main_window() {
     profile_ = new QWebEngineProfile(QStringLiteral("ostrel"), root_.get());
   }
   static const assets::Bundle kNoAssets{nullptr, nullptr, 0};
-  profile_->installUrlSchemeHandler(kAssetScheme,
-                                    new AssetSchemeHandler(config_.assets ? *config_.assets : kNoAssets, profile_));
+  const assets::Bundle& bundle = config_.assets ? *config_.assets : kNoAssets;
+  profile_->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(bundle, profile_));
 
   window_ = std::make_unique<MainWindow>(*this, wc, [this](WindowHandle& w, WindowEvent e) {
     for (auto& handler : window_handlers_) handler(w, e);
@@ -139,17 +149,18 @@ void QtApp::create_main_window() {
   // session restored at start-up, when the user has not clicked anything yet.
   page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   page_->set_permission_policy(grant_feature);
+  const QUrl start_url(QStringLiteral("%1/%2").arg(kAssetOrigin, QString::fromStdString(wc.url)));
+  page_->set_served([&bundle](const QUrl& url) { return served_entry(bundle, url) != nullptr; }, start_url);
   // The page's own open-URL command, permission table and URL scope included: an address that
-  // leaves the page reaches the opener by no other way.
+  // leaves the page reaches the opener by no other way. The command logs its own refusals.
   page_->set_open_external([this](const QUrl& url) {
-    if (!plugins_.get<OpenerPlugin>() || !router_) return;  // without the opener, such addresses are just refused
+    if (!plugins_.get<OpenerPlugin>() || !router_) {
+      log_refused_address("page navigation to", url);
+      return;
+    }
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
     const CallOrigin origin{config_.window.label, page_->url().toString().toStdString(), is_own_origin(page_->url())};
-    router_->handle(origin, "plugin:opener|open_url", Json{{"url", address}}, [address](Result<Json> opened) {
-      if (!opened && log::enabled(log::Level::warn)) {
-        log::warn("app_lib", "page navigation to " + address + " not opened: " + opened.error());
-      }
-    });
+    router_->handle(origin, "plugin:opener|open_url", Json{{"url", address}}, [](Result<Json>) {});
   });
 
   QWebEngineScript script;
@@ -166,7 +177,7 @@ void QtApp::create_main_window() {
   bridge_->attach(page_);
 
   window_->setPage(page_);
-  window_->setUrl(QUrl(QStringLiteral("%1/%2").arg(kAssetOrigin, QString::fromStdString(wc.url))));
+  window_->setUrl(start_url);
   if (wc.visible) {
     window_->QWebEngineView::show();
     if (wc.focus) window_->activateWindow();
@@ -178,6 +189,7 @@ void QtApp::run_setup() {
     if (!setup_) return;
     auto status = setup_(*this);
     if (!status) throw std::runtime_error("error while running setup: " + status.error());
+    if (!startup_error_.empty() && log::enabled(log::Level::error)) log::error("app_lib", startup_error_);
   });
 }
 

@@ -58,7 +58,7 @@ class QtApp final : public App, public Application {
  private:
   void create_main_window();
   void run_setup();
-  QString host_script() const;
+  QString host_script();
 
   AppConfig config_;
   std::unique_ptr<QApplication> qt_;
@@ -76,6 +76,8 @@ class QtApp final : public App, public Application {
   WebPage* page_ = nullptr;
   std::unique_ptr<MainWindow> window_;
   bool loop_running_ = false;
+  // Found while the window is made, before the log exists; written once setup has opened it.
+  std::string startup_error_;
   std::optional<int> early_exit_;
 };
 

@@ -30,10 +30,18 @@ describe('AvatarManager', () => {
     const alert = vi.fn();
     vi.stubGlobal('alert', alert);
     window.alert = alert;
-    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    // As the engine does: the reason comes in an event raised inside getContext.
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement, kind: string) {
+      if (kind === 'webgl2') {
+        this.dispatchEvent(Object.assign(new Event('webglcontextcreationerror'), { statusMessage: 'WebGL is blocklisted' }));
+      }
+      return null;
+    });
     const stage = document.body.appendChild(document.createElement('div'));
     expect(AvatarManager.getInstance().initialize(SILENT_PROVIDER, stage)).toBe(false);
     expect(alert).toHaveBeenCalledWith('Cannot initialize WebGL. This browser does not support.');
+    expect(error).toHaveBeenCalledWith(expect.stringContaining('renderer: unknown'), 'WebGL is blocklisted');
     expect(stage.querySelectorAll('canvas')).toHaveLength(1);
     AvatarManager.releaseInstance();
     expect(stage.querySelectorAll('canvas')).toHaveLength(0);

@@ -2,7 +2,7 @@ import { CubismWebGLOffscreenManager } from './framework/rendering/offscreen-man
 import { AvatarView } from './avatar-view';
 import type { DrawSurface } from './draw-surface';
 import { FrameClock } from './frame-clock';
-import { GlManager } from './gl-manager';
+import { describeRenderer, GlManager } from './gl-manager';
 import { Live2DManager } from './live2d-manager';
 import type { AvatarParameterProvider } from './parameter-provider';
 import { ShaderCreator } from './shader-creator';
@@ -59,6 +59,8 @@ export class OstrelGraphicsContext implements DrawSurface {
     this.canvas_ = canvas;
 
     if (!this.glManager_.initialize(canvas)) {
+      // The alert says only that it failed; the log keeps why, for support.
+      FrameClock.printError(`[avatar] WebGL2 を初期化できません (renderer: ${describeRenderer()})`, this.glManager_.getFailure());
       window.alert(NO_WEBGL_ALERT);
       return false;
     }

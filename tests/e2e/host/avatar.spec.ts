@@ -42,6 +42,11 @@ test('shows the character at 800 x 600 and zoomed to the bust at 400 x 360', asy
     await page.locator('#passwordInput').fill(TEST_USER.password, { force: true });
     await page.locator('#loginBtn').click({ force: true });
     await page.waitForFunction(() => document.querySelector('#stage canvas') !== null, null, { timeout: 30_000 });
+    // Started without engine flags, on the test machine's software OpenGL: the application itself
+    // gets past the engine's GPU blocklist.
+    expect(
+      await page.evaluate(() => document.querySelector<HTMLCanvasElement>('#stage canvas')?.getContext('webgl2') instanceof WebGL2RenderingContext),
+    ).toBe(true);
 
     // The face: skin-bright once the model has loaded (the background is #0b0b0b).
     await expect.poll(() => canvasBrightness(page, [0.47, 0.38, 0.06, 0.04]), { timeout: 60_000 }).toBeGreaterThan(150);

@@ -1,5 +1,5 @@
-// The character rests while the window is minimised: the page sees itself hidden and draws no
-// frames; restoring the window shows the page again and the frames resume.
+// The character rests while the window is minimised or on another workspace: the page sees itself
+// hidden and draws no frames; showing the window again shows the page and the frames resume.
 import { execFileSync } from 'node:child_process';
 
 import type { Page } from '@playwright/test';
@@ -34,6 +34,8 @@ async function recordFrames(page: Page): Promise<void> {
   });
 }
 
+const mapState = (id: string) => /Map State:\s+(\w+)/.exec(execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' }))?.[1];
+
 const frameLog = (page: Page) => page.evaluate(() => (window as unknown as { __frames: FrameLog }).__frames);
 
 test('a minimised window hides the page and draws no frames; restoring resumes them', async ({ host }) => {
@@ -61,6 +63,49 @@ test('a minimised window hides the page and draws no frames; restoring resumes t
     expect(shown.clears - hidden.clears).toBeLessThanOrEqual(1);
     expect(await host.page.evaluate(() => document.hidden)).toBe(false);
     await expect.poll(async () => (await frameLog(host.page)).clears, { timeout: 10_000 }).toBeGreaterThan(shown.clears + 10);
+  } finally {
+    await pool.close();
+  }
+});
+
+test('a window on another workspace hides the page and draws no frames; bringing it back resumes them', async ({ host }) => {
+  const pool = await startUserPoolStandin({ port: TEST_USER_POOL_PORT });
+  try {
+    const id = host.windowId();
+    await recordFrames(host.page);
+    await signIn(host.page);
+    await waitFor('frames to be drawn', async () => ((await frameLog(host.page)).clears > 10 ? true : undefined), 60_000);
+    const bare = () =>
+      host.evaluateBare<{ state: string; clears: number }>(
+        '({ state: document.visibilityState, clears: window.__frames.clears })',
+      );
+
+    await host.whileDisconnected(async () => {
+      xdotool('set_num_desktops', '2');
+      try {
+        // The window manager unmaps a window of a workspace that is not shown; it stays "Normal".
+        xdotool('set_desktop_for_window', id, '1');
+        await waitFor('the window to be unmapped', () => (mapState(id) === 'IsUnMapped' ? true : undefined));
+        await waitFor('the page to be hidden', async () => ((await bare()).state === 'hidden' ? true : undefined));
+        const before = await bare();
+        // Long enough for dozens of frames, had the page kept drawing.
+        await pause(2000);
+        const after = await bare();
+        expect(after.state).toBe('hidden');
+        expect(after.clears - before.clears).toBeLessThanOrEqual(1);
+
+        xdotool('set_desktop_for_window', id, '0');
+        await waitFor('the window to be mapped', () => (mapState(id) === 'IsViewable' ? true : undefined));
+        const shown = await waitFor('the page to be shown', async () => {
+          const now = await bare();
+          return now.state === 'visible' ? now : undefined;
+        });
+        await waitFor('frames again', async () => ((await bare()).clears > shown.clears + 10 ? true : undefined), 10_000);
+      } finally {
+        xdotool('set_desktop_for_window', id, '0');
+        xdotool('set_num_desktops', '1');
+      }
+    });
   } finally {
     await pool.close();
   }

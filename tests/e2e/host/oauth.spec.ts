@@ -64,7 +64,7 @@ async function poolTokens(): Promise<OAuthTokens> {
 async function launch(): Promise<HostApp> {
   const app = await HostApp.launch({
     home,
-    env: { QTWEBENGINE_CHROMIUM_FLAGS: `--ignore-gpu-blocklist ${hosted.chromiumFlags}` },
+    env: { QTWEBENGINE_CHROMIUM_FLAGS: hosted.chromiumFlags },
   });
   await app.page.waitForFunction(() => document.querySelector('#loginForm') !== null);
   return app;

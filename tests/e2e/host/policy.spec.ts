@@ -81,7 +81,7 @@ test('inline scripts are blocked while inline styles apply, and other origins ca
 
 test('the page gets the microphone and nothing else', async () => {
   const host = await HostApp.launch({
-    env: { QTWEBENGINE_CHROMIUM_FLAGS: '--ignore-gpu-blocklist --use-fake-device-for-media-stream' },
+    env: { QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream' },
   });
   try {
     const ask = (constraints: MediaStreamConstraints) =>

@@ -144,6 +144,29 @@ test.describe('start-up', () => {
     expect(await host.page.evaluate(() => [window.innerWidth, window.innerHeight])).toEqual([400, 360]);
   });
 
+  test('on a screen too small for 800 x 600 (QT_SCALE_FACTOR=2 on 1920 x 1080) the window lies inside it', async () => {
+    const host = await HostApp.launch({ env: { QT_SCALE_FACTOR: '2' } });
+    try {
+      const geometry = (...window: string[]) => {
+        const info = execFileSync('xwininfo', window, { encoding: 'utf8' });
+        const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
+        return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+      };
+      const screen = geometry('-root');
+      const window = geometry('-id', host.windowId());
+      expect(screen).toMatchObject({ width: 1920, height: 1080 });
+      // The width fits as configured (800 logical pixels); the height is cut to the screen.
+      expect(window.width).toBe(1600);
+      expect(window.x).toBeGreaterThanOrEqual(0);
+      expect(window.y).toBeGreaterThanOrEqual(0);
+      expect(window.x + window.width).toBeLessThanOrEqual(screen.width);
+      expect(window.y + window.height).toBeLessThanOrEqual(screen.height);
+    } finally {
+      await host.close();
+      host.home.remove();
+    }
+  });
+
   test('zoom keys and Ctrl+wheel do not zoom the page', async ({ host }) => {
     const id = host.windowId();
     execFileSync('xdotool', ['windowactivate', '--sync', id]);
@@ -194,7 +217,7 @@ test.describe('start-up', () => {
     await expect
       .poll(() => host.home.readLog())
       .toContain(
-        '[WARN][app_lib] page navigation to https://evil.example/assigned not opened: plugin:opener|open_url not allowed: the address is outside the permitted scope',
+        '[WARN][app_lib] page address https://evil.example/assigned not opened: plugin:opener|open_url not allowed: the address is outside the permitted scope',
       );
   });
 });
