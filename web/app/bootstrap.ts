@@ -5,13 +5,13 @@ import type { AuthSessionLike, SignInControllerLike } from '../shell/contracts/a
 import type { AvatarControls } from '../shell/contracts/avatar';
 import {
   isIdleEnd,
+  isInConversation,
   type ConversationLifecycleLike,
-  type ConversationPhaseLike,
   type MicControllerLike,
   type RoomClientLike,
 } from '../shell/contracts/conversation';
-import type { ScreenShareController } from '../shell/contracts/screen';
-import type { UpdateController } from '../shell/contracts/updates';
+import type { ScreenShareControllerLike } from '../shell/contracts/screen';
+import type { UpdateControllerLike } from '../shell/contracts/updates';
 import { envOrDefault } from '../shell/deployment';
 import { DEFAULT_FACTORIES, type BootstrapFactories } from './factories';
 import type { HostLogs } from '../shell/host-logs';
@@ -34,8 +34,8 @@ export interface Page {
   lifecycle: ConversationLifecycleLike;
   signIn: SignInControllerLike;
   mic: MicControllerLike;
-  screenShare: ScreenShareController;
-  updates: UpdateController;
+  screenShare: ScreenShareControllerLike;
+  updates: UpdateControllerLike;
   room: RoomClientLike;
 }
 
@@ -59,10 +59,6 @@ function applyOverlay(flag: boolean, view: MainView, windowControl: WindowContro
   avatar.setTransparentBackground(flag);
   windowControl.setAlwaysOnTop(flag).catch(logError('常に手前に表示を切り替えられませんでした'));
   view.setOverlay(flag);
-}
-
-function inConversation(phase: ConversationPhaseLike): boolean {
-  return phase.kind === 'entering' || phase.kind === 'inSession' || phase.kind === 'reconnecting';
 }
 
 export async function bootstrap(overrides: Partial<BootstrapFactories> = {}): Promise<Page> {
@@ -195,7 +191,7 @@ export async function bootstrap(overrides: Partial<BootstrapFactories> = {}): Pr
   });
   const screenShare = make.screenShare(view, room, screenCapture);
   // The update controller exists by the time a conversation can fail to start.
-  let updates: UpdateController | null = null;
+  let updates: UpdateControllerLike | null = null;
   const showStartFailure = (failure: unknown): void =>
     make.showStartFailure(view, failure, (text) => signIn.backToForm(text), () => updates?.requireUpdate() ?? Promise.resolve());
 
@@ -216,7 +212,7 @@ export async function bootstrap(overrides: Partial<BootstrapFactories> = {}): Pr
     const inSession = phase.kind === 'inSession';
     screenShare.setRoomConnected(inSession);
     mic.setInSession(inSession);
-    inConversationFlag = inConversation(phase);
+    inConversationFlag = isInConversation(phase);
     view.setUpdateInSession(inConversationFlag);
     avatar.setSleeping(isIdleEnd(phase));
     switch (phase.kind) {

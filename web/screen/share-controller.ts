@@ -5,7 +5,7 @@ import type {
   CaptureStateEvent,
   FrameReadyEvent,
   ScreenCapture,
-  ScreenShareController as ScreenShareControllerContract,
+  ScreenShareControllerLike,
   ScreenShareSettingsView,
   ScreenShareStatus,
   ShareResult,
@@ -33,7 +33,7 @@ interface PendingFrame {
   epoch: number;
 }
 
-export class ScreenShareController implements ScreenShareControllerContract {
+export class ScreenShareController implements ScreenShareControllerLike {
   private readonly source_: ScreenCapture;
   private readonly publisher_: FramePublisher;
   private capturable_ = false;

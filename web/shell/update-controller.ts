@@ -1,6 +1,6 @@
 // Looks for a new version in the background, downloads it before offering it, and installs it when
 // the user agrees, ending a running conversation first.
-import type { UpdateController as UpdateControllerContract, UpdateView } from './contracts/updates';
+import type { UpdateControllerLike, UpdateView } from './contracts/updates';
 import type { UpdateCandidate, UpdateSource } from './update-source';
 
 export interface UpdateControllerOptions {
@@ -19,7 +19,7 @@ function warn(message: string, error?: unknown): void {
   console.warn(`[update] ${message}`, error ?? '');
 }
 
-export class UpdateController implements UpdateControllerContract {
+export class UpdateController implements UpdateControllerLike {
   private readonly source_: UpdateSource;
   private readonly firstCheckDelayMs_: number;
   private readonly checkIntervalMs_: number;
