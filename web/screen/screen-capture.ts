@@ -33,9 +33,11 @@ export function frameBytes(reply: unknown): Uint8Array {
   throw new Error('画像のデータではありません');
 }
 
-/** Starts listening for the rest of the page's life; a failure to listen is not reported. */
+/** Starts listening for the rest of the page's life. A failure is logged: that event never arrives. */
 function listenForever<K extends HostEventName>(event: K, handler: (payload: EventPayload<K>) => void): void {
-  listenEvent(event, (record) => handler(record.payload)).catch(() => undefined);
+  listenEvent(event, (record) => handler(record.payload)).catch((error: unknown) =>
+    console.error(`[screen] イベント ${event} を購読できませんでした`, error),
+  );
 }
 
 /** Passes the host's records and errors through unchanged. */
