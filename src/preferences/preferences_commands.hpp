@@ -1,5 +1,5 @@
 #pragma once
-// The bodies of the eight preferences_ commands. Getters never fail and answer absent (null) when
+// The bodies of the preferences_ commands. Getters never fail and answer absent (null) when
 // the state is poisoned; setters store the value as present, rewrite the whole file and answer
 // with a fixed Japanese message on failure, keeping the new value in memory.
 #include <optional>

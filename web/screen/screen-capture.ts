@@ -1,4 +1,4 @@
-// The page's way to the host's screen capture: the screen_ commands and the three capture events.
+// The page's way to the host's screen capture: the screen_ commands and the capture events.
 // In a plain browser there is nothing to capture, and sharing shows as unavailable.
 import { invokeCommand, isHosted, listenEvent } from '../shell/bridge';
 import type { EventPayload, HostEventName } from '../shell/contracts/events';

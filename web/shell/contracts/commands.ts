@@ -1,6 +1,6 @@
 // Every host command the page calls: name → argument object → reply. `invokeCommand` takes its
 // types from here, so a wrong name, a missing or mistyped argument, or a wrong use of the reply
-// fails type-checking. The host's own 25 commands come first; the shell's built-in commands are
+// fails type-checking. The host's own commands come first; the shell's built-in commands are
 // named "plugin:<module>|<command>", and the page may call only those its permission sets grant.
 import type { HostEventName } from './events';
 import type { ScreenShareSettingsView, TargetListItem, TargetRef } from './screen';
