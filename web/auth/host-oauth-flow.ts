@@ -12,7 +12,7 @@ const CALLBACK_SCHEME = OAUTH_REDIRECT_URI.slice(0, OAUTH_REDIRECT_URI.indexOf('
 const CALLBACK_PATH = OAUTH_REDIRECT_URI.slice(CALLBACK_SCHEME.length);
 
 /** Opens the address in the system's default browser; fails with the shell's error when refused. */
-export function openUrl(url: string): Promise<void> {
+function openUrl(url: string): Promise<void> {
   return new HostLinkOpener().open(url);
 }
 
@@ -22,12 +22,12 @@ function urlTexts(payload: unknown): string[] {
 }
 
 /** Deep links that reach the running application, a second start's included. */
-export function onDeepLink(handler: (urls: string[]) => void): Promise<UnlistenFn> {
+function onDeepLink(handler: (urls: string[]) => void): Promise<UnlistenFn> {
   return listenEvent('deep-link://new-url', (event) => handler(urlTexts(event.payload)));
 }
 
 /** The last deep link the host has seen, as a list (empty when there is none). */
-export async function currentDeepLink(): Promise<string[]> {
+async function currentDeepLink(): Promise<string[]> {
   return urlTexts(await invokeCommand('plugin:deep-link|get_current'));
 }
 

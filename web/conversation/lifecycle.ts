@@ -23,11 +23,11 @@ export interface LifecycleOptions {
   log?: (message: string, error: unknown) => void;
 }
 
-export const AGENT_WAIT_MS = 10_000;
-export const END_GRACE_MS = 3_000;
+const AGENT_WAIT_MS = 10_000;
+const END_GRACE_MS = 3_000;
 
 /** The end a `session_end` or `session_error` message asks for. */
-export function endFromEvent(event: SessionEvent): ConversationEnd | null {
+function endFromEvent(event: SessionEvent): ConversationEnd | null {
   switch (event.type) {
     case 'session_end':
       return { reason: event.reason === 'ERROR' ? 'agentError' : 'idle' };

@@ -19,7 +19,7 @@ export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-export function sentResult(bytes: number, ageMs: number): ShareResult {
+function sentResult(bytes: number, ageMs: number): ShareResult {
   return { failed: false, message: null, debugText: `成功 (${Math.round(bytes / 1024)} KB / 古さ ${ageMs} ms)` };
 }
 

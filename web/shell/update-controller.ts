@@ -12,8 +12,8 @@ export interface UpdateControllerOptions {
   log?: (message: string, error?: unknown) => void;
 }
 
-export const FIRST_CHECK_DELAY_MS = 60_000;
-export const CHECK_INTERVAL_MS = 6 * 60 * 60 * 1000;
+const FIRST_CHECK_DELAY_MS = 60_000;
+const CHECK_INTERVAL_MS = 6 * 60 * 60 * 1000;
 
 function warn(message: string, error?: unknown): void {
   console.warn(`[update] ${message}`, error ?? '');
