@@ -10,6 +10,17 @@
 set(OSTREL_APP_ID us.tamsor.desktop)
 set(OSTREL_APP_DIR ${OSTREL_APP_ID}/app)
 
+# A build with test seams takes its update server, signing key and opener from the environment, so
+# it is never installed for use; only a test that installs it into a home of its own says so.
+if(OSTREL_TEST_HOOKS)
+  install(CODE [[
+    if(NOT "$ENV{OSTREL_INSTALL_TEST_BUILD}" STREQUAL "1")
+      message(FATAL_ERROR "This build has test seams (OSTREL_TEST_HOOKS=ON) and is not installed: "
+                          "configure a build without them (scripts/run makes one in build/release).")
+    endif()
+  ]] ALL_COMPONENTS)
+endif()
+
 install(TARGETS ostrel RUNTIME DESTINATION ${OSTREL_APP_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/THIRD_PARTY_NOTICES.txt DESTINATION ${OSTREL_APP_DIR})
 

@@ -66,6 +66,7 @@ int run(int argc, char** argv) {
   builder.invoke_handler([](shell::App& app, const std::string& name, const Json& args, const shell::CommandReply& reply) {
     return invoke_handler(app, name, args, reply_channel(reply));
   });
+  builder.argument_limit(max_argument_bytes);
   builder.on_window_event(on_window_event_handler);
   builder.plugin_router([](shell::App& app) -> Result<std::shared_ptr<shell::PluginRouter>> {
     auto table = shell::PermissionTable::load();

@@ -1,6 +1,7 @@
 #include "app/window_handlers.hpp"
 
 #include "app/capture_stop.hpp"
+#include "auth/secret_store.hpp"
 
 namespace ostrel {
 
@@ -16,8 +17,13 @@ void on_window_event_handler(shell::WindowHandle& window, shell::WindowEvent eve
 void on_run_event(shell::App& app, shell::RunEvent event) {
   switch (event) {
     case shell::RunEvent::exit_requested:
+      stop_running_capture(app);
+      break;
     case shell::RunEvent::exit:
       stop_running_capture(app);
+      // The pool is waited for at exit: a keyring call still waiting for the user to unlock must
+      // give up rather than hold the exit.
+      if (auto secrets = app.states().get<auth::SecretStore>()) secrets->cancel_waits();
       break;
   }
 }

@@ -40,6 +40,9 @@ class SecretStore {
   virtual StoreResult<std::monostate> write(const EntryName& entry, const std::string& secret) = 0;
   // Succeeds also when there was no entry.
   virtual StoreResult<std::monostate> remove(const EntryName& entry) = 0;
+  // The application is exiting: a call that waits for the user (an unlock prompt) ends now with an
+  // access error, and so does every later call. Safe from any thread.
+  virtual void cancel_waits() {}
 };
 
 // The store of this platform: the Secret Service over the session bus (ostrel_auth_libsecret). The

@@ -15,6 +15,11 @@ Table::Table(std::vector<Row> rows) {
   }
 }
 
+std::size_t Table::max_argument_bytes(const std::string& name) const {
+  auto it = rows_.find(name);
+  return it == rows_.end() ? kMaxJsonBytes : it->second.max_argument_bytes;
+}
+
 bool Table::dispatch(AppHandle& app, const std::string& name, const Json& args, const ReplyChannel& reply) const {
   auto it = rows_.find(name);
   if (it == rows_.end()) return false;
@@ -24,7 +29,7 @@ bool Table::dispatch(AppHandle& app, const std::string& name, const Json& args, 
     return true;
   }
   // The task reads the inputs itself, from its own copies of the row and the arguments.
-  app.run_async([&app, run = row.run, name = row.name, args = args, reply]() {
+  auto task = [&app, run = row.run, name = row.name, args = args, reply]() {
     bool answered = false;
     const bool completed = panic::guard("command " + name, [&] {
       auto out = run(Call{app, name, args});
@@ -32,7 +37,12 @@ bool Table::dispatch(AppHandle& app, const std::string& name, const Json& args, 
       reply(std::move(out));
     });
     if (!completed && !answered) reply(make_error(fmt::format("command {} ended abnormally", name)));
-  });
+  };
+  if (row.mode == Mode::serial) {
+    row.lane->post(app, std::move(task));
+  } else {
+    app.run_async(std::move(task));
+  }
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "commands/serial_lane.hpp"
 #include "common/app_handle.hpp"
 #include "common/command_arguments.hpp"
 #include "common/result.hpp"
@@ -131,6 +132,7 @@ Result<CommandValue> read_inputs_and_call(const Call& call, Body&& body, const F
 enum class Mode {
   sync,   // the body runs on the calling thread (the main thread)
   async,  // inputs and body run as a task on AppHandle::run_async
+  serial,  // like async, but after every earlier call on the same lane has ended
 };
 
 using Runner = std::function<Result<CommandValue>(const Call&)>;
@@ -139,6 +141,14 @@ struct Row {
   std::string name;
   Mode mode = Mode::sync;
   Runner run;
+  std::shared_ptr<SerialLane> lane;  // serial rows only
+  // The longest argument text read for this command; longer calls are refused before parsing.
+  std::size_t max_argument_bytes = kMaxJsonBytes;
+
+  Row&& with_max_argument_bytes(std::size_t bytes) && {
+    max_argument_bytes = bytes;
+    return std::move(*this);
+  }
 };
 
 template <class Body, class... Inputs>
@@ -150,11 +160,17 @@ Runner make_runner(Body body, Inputs... inputs) {
 
 template <class Body, class... Inputs>
 Row sync(std::string name, Body body, Inputs... inputs) {
-  return Row{std::move(name), Mode::sync, command::make_runner(std::move(body), std::move(inputs)...)};
+  return Row{std::move(name), Mode::sync, command::make_runner(std::move(body), std::move(inputs)...), nullptr};
 }
 template <class Body, class... Inputs>
 Row async(std::string name, Body body, Inputs... inputs) {
-  return Row{std::move(name), Mode::async, command::make_runner(std::move(body), std::move(inputs)...)};
+  return Row{std::move(name), Mode::async, command::make_runner(std::move(body), std::move(inputs)...), nullptr};
+}
+// Rows that share a lane answer in the order their calls arrived.
+template <class Body, class... Inputs>
+Row serial(std::string name, std::shared_ptr<SerialLane> lane, Body body, Inputs... inputs) {
+  return Row{std::move(name), Mode::serial, command::make_runner(std::move(body), std::move(inputs)...),
+             std::move(lane)};
 }
 
 class Table {
@@ -164,10 +180,13 @@ class Table {
 
   // Returns false, without touching the reply channel, when the name (compared exactly) has no
   // row. Otherwise the call is answered exactly once: synchronous rows before this returns,
-  // asynchronous ones from their task. An exception from a synchronous body escapes to the
+  // asynchronous and serial ones from their task. An exception from a synchronous body escapes to the
   // caller, whose boundary reports it as a panic; one from a task is reported by panic::guard
   // and the call is rejected.
   bool dispatch(AppHandle& app, const std::string& name, const Json& args, const ReplyChannel& reply) const;
+
+  // The row's argument limit; kMaxJsonBytes for a name without a row.
+  std::size_t max_argument_bytes(const std::string& name) const;
 
  private:
   std::unordered_map<std::string, Row> rows_;

@@ -18,9 +18,12 @@ std::vector<Row> host_command_rows() {
   // The platform services that the setup closure made once.
   const auto secrets = state<auth::SecretStore>("SecretStore");
   const auto capture_platform = state<capture::CapturePlatform>("CapturePlatform");
-  // Every one of the host's own commands has a row here, in one place: sync(...) or async(...) with
-  // the name, the body, then its inputs in the order the body takes them (app(), state<T>(...),
-  // arg<T>("key"[, reader])). Link the module's library to ostrel_commands in CMakeLists.txt.
+  const auto vault_lane = std::make_shared<SerialLane>();
+  // Every one of the host's own commands has a row here, in one place: sync(...), async(...) or
+  // serial(...) with the name (and for serial the lane), the body, then its inputs in the order the
+  // body takes them (app(), state<T>(...), arg<T>("key"[, reader])). Arguments are read up to
+  // kMaxJsonBytes of JSON text; a row that needs more says so with .with_max_argument_bytes(...).
+  // Link the module's library to ostrel_commands in CMakeLists.txt.
   return {
       // Log files, page log line, support mail and notices.
       sync("log_write", logs::log_write, arg<std::string>("level"), arg<std::string>("message")),
@@ -28,12 +31,16 @@ std::vector<Row> host_command_rows() {
       async("logs_open_dir", logs::logs_open_dir, app()),
       async("logs_open_support_contact", logs::logs_open_support_contact, app()),
       async("logs_read_snapshot", logs::logs_read_snapshot, app()),
-      async("logs_export_diagnostics", logs::logs_export_diagnostics, app(), arg<std::string>("contents")),
+      // The whole redacted snapshot: up to the export's own limit, with room for JSON escapes (a line
+      // break or a quote takes two bytes); the body refuses contents past its limit itself.
+      async("logs_export_diagnostics", logs::logs_export_diagnostics, app(), arg<std::string>("contents"))
+          .with_max_argument_bytes(2 * logs::kMaxDiagnosticsBytes + 1024),
 
-      // Refresh-token vault.
-      sync("secure_token_get", auth::secure_token_get, secrets),
-      sync("secure_token_set", auth::secure_token_set, secrets, arg<std::string>("token")),
-      sync("secure_token_delete", auth::secure_token_delete, secrets),
+      // Refresh-token vault. The Secret Service may wait for the user to unlock the keyring, so the
+      // calls leave the main thread; one lane keeps a set and a later get or delete in order.
+      serial("secure_token_get", vault_lane, auth::secure_token_get, secrets),
+      serial("secure_token_set", vault_lane, auth::secure_token_set, secrets, arg<std::string>("token")),
+      serial("secure_token_delete", vault_lane, auth::secure_token_delete, secrets),
 
       // Preferences.
       sync("preferences_get_overlay", preferences_get_overlay, prefs),
@@ -66,6 +73,8 @@ const command::Table& host_commands() {
   static const command::Table table(host_command_rows());
   return table;
 }
+
+std::size_t max_argument_bytes(const std::string& name) { return host_commands().max_argument_bytes(name); }
 
 bool invoke_handler(AppHandle& app, const std::string& name, const Json& args, ReplyChannel reply) {
   return host_commands().dispatch(app, name, args, reply);

@@ -24,9 +24,9 @@ std::string argument_error(std::string_view command, std::string_view key, std::
 
 std::string command_not_found(std::string_view command) { return fmt::format("command {} not found", command); }
 
-Result<Json> read_argument_object(std::string_view command, std::string_view text) {
+Result<Json> read_argument_object(std::string_view command, std::string_view text, std::size_t max_bytes) {
   if (text.empty()) return Json::object();
-  auto parsed = parse_strict_json(text);
+  auto parsed = parse_strict_json(text, max_bytes);
   if (!parsed) return make_error(fmt::format("invalid arguments of command {}: {}", command, parsed.error()));
   if (!parsed->is_object()) {
     return make_error(fmt::format("invalid arguments of command {}: expected a JSON object", command));

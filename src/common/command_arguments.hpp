@@ -16,9 +16,10 @@ std::string argument_error(std::string_view command, std::string_view key, std::
 // "command <command> not found"
 std::string command_not_found(std::string_view command);
 
-// The argument object of a call (empty text: no arguments), read bounded and strictly; the error
-// is the call's rejection text.
-Result<Json> read_argument_object(std::string_view command, std::string_view text);
+// The argument object of a call (empty text: no arguments), read bounded and strictly, at most
+// max_bytes long; the error is the call's rejection text.
+Result<Json> read_argument_object(std::string_view command, std::string_view text,
+                                  std::size_t max_bytes = kMaxJsonBytes);
 
 // Reads one JSON value; the error says why it does not read as the type (read_argument adds the
 // command and the key).

@@ -6,8 +6,12 @@
 
 #include "common/file_io.hpp"
 #include "common/log.hpp"
+#include "common/strict_json.hpp"
 
 namespace ostrel {
+
+// The cap on writes stands for both bounds of the reader: the file's length and the JSON text's.
+static_assert(kMaxSettingsFileBytes <= kMaxJsonBytes);
 
 std::filesystem::path settings_folder(const Result<std::filesystem::path>& config_dir) {
   return config_dir ? *config_dir : std::filesystem::path(".");
@@ -32,6 +36,19 @@ std::optional<std::string> read_settings_text(const std::filesystem::path& path)
       break;
   }
   return std::nullopt;
+}
+
+Status write_settings_text(const std::filesystem::path& path, std::string_view text) {
+  if (text.size() > kMaxSettingsFileBytes) {
+    return make_error(fmt::format("{} bytes, longer than the {} bytes a settings file may hold", text.size(),
+                                  kMaxSettingsFileBytes));
+  }
+  // The folder may have been removed while the application ran; a failure shows in the write.
+  if (path.has_parent_path()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+  }
+  return write_file_atomically(path, text);
 }
 
 }  // namespace ostrel

@@ -31,9 +31,58 @@ std::string_view level_text(log::Level level) {
   }
 }
 
-std::string rotated_name(const std::string& base, const CivilTime& t) {
-  return fmt::format("{}_{:04}-{:02}-{:02}_{:02}-{:02}-{:02}.log", base, t.year, t.month, t.day, t.hour, t.minute,
+constexpr std::string_view kLogSuffix = ".log";
+// Left by earlier versions beside a rotated file whose name was taken.
+constexpr std::string_view kBackupSuffix = ".log.bak";
+constexpr int kMaxRotationsPerSecond = 1000;
+
+// "<base>_YYYY-MM-DD_HH-MM-SS": the rotated names of one second begin with it.
+std::string rotated_stem(const std::string& base, const CivilTime& t) {
+  return fmt::format("{}_{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", base, t.year, t.month, t.day, t.hour, t.minute,
                      t.second);
+}
+
+// "<stem>.log" for the first rotation of a second, then "<stem>_001.log" and so on: three digits
+// keep byte order the order of age.
+std::string rotated_name(std::string_view stem, int repeat) {
+  if (repeat == 0) return fmt::format("{}{}", stem, kLogSuffix);
+  return fmt::format("{}_{:03}{}", stem, repeat, kLogSuffix);
+}
+
+// One past the highest number that this second's rotated names in the folder use (the plain name
+// counts as 0), so that a name freed by pruning is not taken again out of order.
+int next_repeat(const fs::path& folder, std::string_view stem) {
+  int next = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(stem)) continue;
+    std::string_view rest = std::string_view(name).substr(stem.size());
+    int repeat = 0;
+    if (rest.starts_with('_')) {
+      rest.remove_prefix(1);
+      const auto digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+      if (digits == 0 || digits > 3) continue;
+      repeat = std::stoi(std::string(rest.substr(0, digits)));
+      rest.remove_prefix(digits);
+    }
+    if (rest == kLogSuffix || rest == kBackupSuffix) next = std::max(next, repeat + 1);
+  }
+  return next;
+}
+
+// A line break inside a message continues the record on the next line of the file; one that
+// begins with "[" gets a space in front, so that no continuation reads as a record of its own.
+std::string continued_lines(std::string_view message) {
+  std::string out;
+  out.reserve(message.size());
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const char c = message[i];
+    out += c;
+    const bool breaks = c == '\n' || (c == '\r' && (i + 1 == message.size() || message[i + 1] != '\n'));
+    if (breaks && i + 1 < message.size() && message[i + 1] == '[') out += ' ';
+  }
+  return out;
 }
 
 bool entry_exists(const fs::path& path) {
@@ -58,7 +107,7 @@ CivilTime local_time_now() {
 
 std::string format_log_line(const CivilTime& t, log::Level level, std::string_view target, std::string_view message) {
   return fmt::format("[{:04}-{:02}-{:02}][{:02}:{:02}:{:02}][{}][{}] {}\n", t.year, t.month, t.day, t.hour, t.minute,
-                     t.second, level_text(level), target, message);
+                     t.second, level_text(level), target, continued_lines(message));
 }
 
 LogFile::LogFile(LogFileOptions options)
@@ -174,13 +223,21 @@ Status LogFile::rotate() {
   if (entry_exists(current_path_)) {
     result = [&]() -> Status {
       if (auto pruned = prune(options_.keep_rotated > 0 ? options_.keep_rotated - 1 : 0); !pruned) return pruned;
-      const fs::path target = options_.folder / rotated_name(options_.base_name, options_.clock());
-      std::error_code ec;
-      if (entry_exists(target)) {
-        const fs::path backup = target.string() + ".bak";
-        fs::rename(target, backup, ec);
-        if (ec) return make_error(fmt::format("cannot rename {}: {}", target.filename().string(), os_error_text(ec)));
+      // Taken names are left alone: every rotated file keeps a name that pruning counts.
+      const std::string stem = rotated_stem(options_.base_name, options_.clock());
+      fs::path target;
+      for (int repeat = next_repeat(options_.folder, stem); repeat < kMaxRotationsPerSecond; ++repeat) {
+        fs::path candidate = options_.folder / rotated_name(stem, repeat);
+        if (!entry_exists(candidate)) {
+          target = std::move(candidate);
+          break;
+        }
       }
+      if (target.empty()) {
+        return make_error(fmt::format("cannot rename {}: every rotated name of this second is taken",
+                                      current_path_.filename().string()));
+      }
+      std::error_code ec;
       fs::rename(current_path_, target, ec);
       if (ec) {
         return make_error(fmt::format("cannot rename {} to {}: {}", current_path_.filename().string(),
@@ -195,29 +252,37 @@ Status LogFile::rotate() {
 }
 
 Status LogFile::prune(std::size_t keep) {
-  const std::string& base = options_.base_name;
-  const std::string prefix = base + "_";
-  const std::string current = base + ".log";
-  std::vector<std::pair<std::string, fs::path>> rotated;  // date key, path; in listing order
+  struct Rotated {
+    std::string key;  // the date key: the text between "<base>_" and the suffix
+    bool backup;      // ".log.bak": older than the ".log" of the same key
+    fs::path path;
+  };
+  const std::string prefix = options_.base_name + "_";
+  std::vector<Rotated> rotated;  // in listing order
   std::error_code ec;
   for (fs::directory_iterator it(options_.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name == current || !name.starts_with(prefix) || !name.ends_with(".log")) continue;
-    if (name.size() < prefix.size() + 4) continue;
-    rotated.emplace_back(name.substr(prefix.size(), name.size() - prefix.size() - 4), it->path());
+    if (!name.starts_with(prefix)) continue;
+    for (const std::string_view suffix : {kLogSuffix, kBackupSuffix}) {
+      if (name.size() < prefix.size() + suffix.size() || !name.ends_with(suffix)) continue;
+      rotated.push_back(Rotated{name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()),
+                                suffix == kBackupSuffix, it->path()});
+    }
   }
   if (ec) return make_error(fmt::format("cannot list {}: {}", options_.folder.string(), os_error_text(ec)));
   // With the fixed-width dated names, byte order of the keys is the order of age.
-  std::stable_sort(rotated.begin(), rotated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(rotated.begin(), rotated.end(), [](const Rotated& a, const Rotated& b) {
+    return a.key != b.key ? a.key < b.key : a.backup && !b.backup;
+  });
   // An entry that cannot be deleted (a folder with content named like a rotated file, say) stays
   // where it is and out of the count, reported once: stopping here would stop every later
   // rotation, and with it all logging.
   std::size_t counted = rotated.size();
   for (std::size_t i = 0; i < rotated.size() && counted > keep; ++i, --counted) {
-    fs::remove(rotated[i].second, ec);
-    if (ec && unprunable_.insert(rotated[i].first).second) {
+    fs::remove(rotated[i].path, ec);
+    if (ec && unprunable_.insert(rotated[i].path.filename().string()).second) {
       report("leaves an old entry in place",
-             fmt::format("cannot delete {}: {}", rotated[i].second.filename().string(), os_error_text(ec)), "");
+             fmt::format("cannot delete {}: {}", rotated[i].path.filename().string(), os_error_text(ec)), "");
     }
   }
   return ok_status();

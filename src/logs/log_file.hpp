@@ -1,8 +1,10 @@
 #pragma once
 // The rotating log file: "<base>.log" in the log folder, one line per record
 // "[YYYY-MM-DD][HH:MM:SS][LEVEL][target] message\n" in local time. When a line would take the file
-// past the size limit, the file moves aside as "<base>_YYYY-MM-DD_HH-MM-SS.log" and a new one is
-// started; only the newest rotated files are kept.
+// past the size limit, the file moves aside as "<base>_YYYY-MM-DD_HH-MM-SS.log" (with "_001",
+// "_002"… added for later rotations within the same second) and a new one is started; only the
+// newest rotated files are kept, whatever their names ("<base>_*.log", and "<base>_*.log.bak" that
+// earlier versions left).
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -41,7 +43,8 @@ struct LogFileOptions {
   std::function<void(std::string_view)> report = nullptr;
 };
 
-// "[2026-01-02][09:05:07][INFO][app_lib] message\n"
+// "[2026-01-02][09:05:07][INFO][app_lib] message\n". A message's line breaks are written as they
+// are; a continuation line that begins with "[" gets one space in front of it.
 std::string format_log_line(const CivilTime& time, log::Level level, std::string_view target,
                             std::string_view message);
 
@@ -84,7 +87,7 @@ class LogFile {
   std::uint64_t size_ = 0;
   std::string pending_;  // lines not yet written, oldest first, at most max_bytes (plus one line)
   std::deque<std::size_t> pending_sizes_;  // bytes of each record still in pending_
-  std::set<std::string> unprunable_;       // date keys already reported as not deletable
+  std::set<std::string> unprunable_;       // names already reported as not deletable
 };
 
 }  // namespace ostrel::logs

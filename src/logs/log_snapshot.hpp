@@ -21,7 +21,9 @@ inline constexpr std::uint64_t kSnapshotMaxFileBytes = 1'100'000;
 bool is_snapshot_log_name(std::string_view name);
 
 // The blocking work: lists the folder (never creating it) and reads the six newest log files,
-// oldest first. Fails with one fixed message; nothing partial is returned.
+// oldest first. A file that a rotation renames or deletes meanwhile makes it list again (a few
+// times; the last try leaves such a file out). Fails with one fixed message; nothing partial is
+// returned.
 Result<std::string> build_log_snapshot(const std::filesystem::path& log_folder, std::string_view version,
                                        SystemTime now);
 

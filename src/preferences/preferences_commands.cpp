@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/file_io.hpp"
+#include "common/settings_file.hpp"
 #include "preferences/preferences_file.hpp"
 
 namespace ostrel {
@@ -16,19 +16,16 @@ std::optional<T> get_field(PreferencesState& state, std::optional<T> Preferences
 }
 
 // The lock is held through the file write, so writes never overlap and a getter never sees a
-// half-done change. The file is replaced through a temporary file: a crash or a full disk leaves
-// the previous file whole.
+// half-done change. The new value is kept only once the file holds it: a refused or failed save
+// changes nothing, and the next save of another field cannot write it either.
 template <class T>
 Status set_field(PreferencesState& state, std::optional<T> Preferences::*field, T value) {
   auto prefs = state.prefs.lock();
   if (!prefs) return make_error(kPreferencesPoisoned);
-  (**prefs).*field = std::move(value);
-  auto text = format_preferences(**prefs);
-  if (!text) return make_error(kPreferencesFormatFailed + text.error());
-  if (auto written = write_file_atomically(state.path, *text); !written) {
-    return make_error(kPreferencesSaveFailed + written.error());
-  }
-  return ok_status();
+  Preferences changed = **prefs;
+  changed.*field = std::move(value);
+  return save_settings(state.path, **prefs, std::move(changed), format_preferences,
+                       SaveMessages{kPreferencesFormatFailed, kPreferencesSaveFailed});
 }
 
 }  // namespace

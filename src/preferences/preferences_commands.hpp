@@ -1,7 +1,8 @@
 #pragma once
 // The bodies of the preferences_ commands. Getters never fail and answer absent (null) when
-// the state is poisoned; setters store the value as present, rewrite the whole file and answer
-// with a fixed Japanese message on failure, keeping the new value in memory.
+// the state is poisoned; setters store the value as present and rewrite the whole file, or answer
+// with a fixed Japanese message and change nothing (a value whose file would be longer than the
+// reader accepts is refused the same way).
 #include <optional>
 #include <string>
 

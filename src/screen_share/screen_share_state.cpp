@@ -1,7 +1,6 @@
 #include "screen_share/screen_share_state.hpp"
 
 #include "common/app_paths.hpp"
-#include "common/file_io.hpp"
 #include "common/settings_file.hpp"
 
 namespace ostrel::screen_share {
@@ -20,12 +19,12 @@ template <class Change>
 Result<Settings> ScreenShareState::save(Change&& change) {
   auto settings = settings_.lock();
   if (!settings) return make_error("設定を更新できません");
-  change(**settings);
-  auto text = settings_file_text(**settings);
-  if (!text) return make_error("設定を書き出せません: " + text.error());
-  // Replaced through a temporary file, so a failed write never leaves a truncated file behind.
-  auto written = write_file_atomically(settings_path_, *text);
-  if (!written) return make_error("設定を保存できません: " + written.error());
+  Settings changed = **settings;
+  change(changed);
+  // Kept only once the file holds it: a refused or failed save changes nothing.
+  auto saved = save_settings(settings_path_, **settings, std::move(changed), settings_file_text,
+                             SaveMessages{"設定を書き出せません: ", "設定を保存できません: "});
+  if (!saved) return make_error(saved.error());
   return **settings;
 }
 

@@ -26,9 +26,10 @@ class ScreenShareState {
   // A copy of the settings; the defaults when the lock is poisoned.
   Settings snapshot();
 
-  // Each changes the settings in memory, rewrites the whole file and returns the settings after the
-  // change. Errors: "設定を更新できません", "設定を書き出せません: …", "設定を保存できません: …";
-  // after the last two the change stays in memory.
+  // Each rewrites the whole file with the change and then keeps it in memory, returning the
+  // settings after the change. Errors: "設定を更新できません", "設定を書き出せません: …",
+  // "設定を保存できません: …" (a file longer than the reader accepts included); after any of them
+  // file and memory are as they were.
   Result<Settings> save_declined();
   Result<Settings> save_target(const TargetRef& target);
   Result<Settings> save_enabled(bool enabled);

@@ -40,7 +40,6 @@ struct DeepLinkSettings {
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // empty: no update server configured
   std::string pubkey;                  // base64 of a minisign public-key file; empty: not configured
-  std::string install_mode;
 };
 
 struct AppConfig {

@@ -38,7 +38,7 @@ void Bridge::invoke(const QString& name, const QString& args_json, int call_id) 
       reply.reject("command " + command + " is not allowed from this origin");
       return;
     }
-    auto args = read_argument_object(command, args_json.toStdString());
+    auto args = read_argument_object(command, args_json.toStdString(), limit_ ? limit_(command) : kMaxJsonBytes);
     if (!args) {
       reply.reject(args.error());
       return;

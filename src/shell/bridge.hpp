@@ -27,6 +27,8 @@ class Bridge : public QObject {
   // The page this bridge answers for: calls are accepted only while its main frame shows our own origin.
   void attach(QWebEnginePage* page);
   void set_dispatch(Dispatch dispatch) { dispatch_ = std::move(dispatch); }
+  // The longest argument text per command name; kMaxJsonBytes for every call without one.
+  void set_argument_limit(std::function<std::size_t(const std::string& name)> limit) { limit_ = std::move(limit); }
   void set_plugin_router(std::shared_ptr<PluginRouter> router) { router_ = std::move(router); }
 
   const std::shared_ptr<OutboundQueue>& queue() const { return queue_; }
@@ -46,6 +48,7 @@ class Bridge : public QObject {
   QPointer<QWebEnginePage> page_;
   std::shared_ptr<OutboundQueue> queue_;
   Dispatch dispatch_;
+  std::function<std::size_t(const std::string& name)> limit_;
   std::shared_ptr<PluginRouter> router_;
 };
 

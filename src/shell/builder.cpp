@@ -17,6 +17,11 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::argument_limit(ArgumentLimit limit) {
+  argument_limit_ = std::move(limit);
+  return *this;
+}
+
 Builder& Builder::on_window_event(WindowEventHandler handler) {
   window_handlers_.push_back(std::move(handler));
   return *this;
@@ -31,6 +36,7 @@ Result<Built> Builder::build(AppConfig config) {
   auto app = std::make_unique<QtApp>(argc_, argv_, std::move(config));
   app->set_setup(std::move(setup_));
   app->set_invoke_handler(std::move(invoke_handler_));
+  app->set_argument_limit(std::move(argument_limit_));
   app->set_window_handlers(std::move(window_handlers_));
   for (auto& add : plugins_) {
     auto status = add(*app);

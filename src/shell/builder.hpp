@@ -21,6 +21,9 @@ using SetupFn = std::function<Status(App&)>;
 // Returns whether the call was handled; when it returns false it has not touched the reply and
 // the shell answers with its own "not found".
 using CommandHandler = std::function<bool(App&, const std::string& name, const Json& args, const CommandReply& reply)>;
+// The longest argument text (JSON) that a call of this name may bring; longer calls are refused
+// before their arguments are read.
+using ArgumentLimit = std::function<std::size_t(const std::string& name)>;
 using WindowEventHandler = std::function<void(WindowHandle&, WindowEvent)>;
 using RunEventHandler = std::function<void(App&, RunEvent)>;
 // Serves "plugin:<module>|<command>" calls; made once the application exists.
@@ -55,6 +58,8 @@ class Builder {
   }
   Builder& setup(SetupFn fn);
   Builder& invoke_handler(CommandHandler handler);
+  // Without one, every call's arguments are limited to kMaxJsonBytes.
+  Builder& argument_limit(ArgumentLimit limit);
   Builder& on_window_event(WindowEventHandler handler);
   Builder& plugin_router(PluginRouterFactory factory);
 
@@ -68,6 +73,7 @@ class Builder {
   std::vector<std::function<Status(App&)>> plugins_;
   SetupFn setup_;
   CommandHandler invoke_handler_;
+  ArgumentLimit argument_limit_;
   std::vector<WindowEventHandler> window_handlers_;
   PluginRouterFactory router_factory_;
 };

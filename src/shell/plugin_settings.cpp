@@ -28,7 +28,6 @@ UpdaterSettings AppConfig::updater() const {
   if (auto it = plugins.find("updater"); it != plugins.end()) {
     s.endpoints = strings_at(it->value("endpoints", Json::array()));
     s.pubkey = it->value("pubkey", "");
-    if (it->contains("windows")) s.install_mode = (*it)["windows"].value("installMode", "");
   }
   return s;
 }

@@ -1,5 +1,7 @@
 #include "shell/qt_app.hpp"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
 #include <QWebChannel>
@@ -22,6 +24,10 @@
 #include "shell/web_permissions.hpp"
 
 namespace ostrel::shell {
+namespace {
+constexpr int kMinPoolThreads = 4;
+}  // namespace
+
 QtApp::QtApp(int& argc, char** argv, AppConfig config) : config_(std::move(config)) {
   register_asset_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -31,6 +37,9 @@ QtApp::QtApp(int& argc, char** argv, AppConfig config) : config_(std::move(confi
   QCoreApplication::setApplicationVersion(QString::fromStdString(config_.version));
   QGuiApplication::setDesktopFileName(QString::fromStdString(config_.identifier));
   qt_ = std::make_unique<QApplication>(argc, argv);
+  // A pool task may wait for a long time (a keyring unlock prompt, the system opener): the other
+  // asynchronous commands still find threads on a machine with one or two cores.
+  pool_.setMaxThreadCount(std::max(pool_.maxThreadCount(), kMinPoolThreads));
   root_ = std::make_unique<QObject>();
   bridge_ = new Bridge(config_.window.label, root_.get());
   bridge_->set_dispatch([this](const std::string& name, const Json& args, const CommandReply& reply) {
@@ -81,6 +90,8 @@ Status QtApp::install_plugin(std::shared_ptr<Plugin> plugin) {
   plugin_order_.push_back(plugin);
   return plugin->setup(*this);
 }
+
+void QtApp::set_argument_limit(ArgumentLimit limit) { bridge_->set_argument_limit(std::move(limit)); }
 
 void QtApp::set_plugin_router(std::shared_ptr<PluginRouter> router) {
   router_ = router;

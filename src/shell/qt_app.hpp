@@ -46,6 +46,7 @@ class QtApp final : public App, public Application {
 
   void set_setup(SetupFn fn) { setup_ = std::move(fn); }
   void set_invoke_handler(CommandHandler fn) { invoke_handler_ = std::move(fn); }
+  void set_argument_limit(ArgumentLimit limit);
   void set_window_handlers(std::vector<WindowEventHandler> handlers) { window_handlers_ = std::move(handlers); }
   void set_plugin_router(std::shared_ptr<PluginRouter> router);
   // Set when a plug-in ended the start during the build.

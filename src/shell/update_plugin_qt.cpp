@@ -3,54 +3,32 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <system_error>
 
 #include "common/app_paths.hpp"
 #include "common/command_arguments.hpp"
 #include "common/log.hpp"
 #include "common/os_error.hpp"
+#include "shell/bounded_download.hpp"
 #include "shell/deep_link.hpp"
+#include "shell/main_thread_guard.hpp"
 #include "shell/restart_after_exit.hpp"
 #include "update/executable_swap.hpp"
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
-#include "update/update_url.hpp"
 
 namespace ostrel::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTransferTimeoutMs = 60'000;
 constexpr const char* kLogTarget = "app_lib::updater";
-
-// Why a transfer was stopped from our side (a refused redirect, a body over its limit); it is the
-// reason reported instead of the network's "operation canceled".
-using Refusal = std::shared_ptr<std::optional<std::string>>;
-
-std::string larger_than(std::int64_t limit) {
-  return "it is larger than " + std::to_string(limit >> 20) + " MiB";
-}
-
-// Every redirect must pass the same https-or-loopback rule as the first address.
-void guard_redirects(QNetworkReply* net, const Refusal& refusal) {
-  QObject::connect(net, &QNetworkReply::redirected, net, [net, refusal](const QUrl& target) {
-    if (auto allowed = update::check_update_url(target.toString(QUrl::FullyEncoded).toStdString()); !allowed) {
-      *refusal = allowed.error();
-      net->abort();
-      return;
-    }
-    emit net->redirectAllowed();
-  });
-}
 
 // Downloads live in the data folder, readable by the user only; nothing there outlives a run.
 Result<fs::path> download_folder() {
@@ -65,21 +43,22 @@ Result<fs::path> download_folder() {
   return folder;
 }
 
-std::string network_error(QNetworkReply& reply, const char* what) {
-  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (reply.error() == QNetworkReply::NoError && status.isValid()) {
-    return std::string(what) + ": the server answered " + std::to_string(status.toInt());
-  }
-  return std::string(what) + ": " + reply.errorString().toStdString();
-}
+// The package as it arrives: written to a ".part" file and hashed on the way.
+struct PackageFile {
+  fs::path path;  // where the verified package is kept
+  QFile part;
+  update::Prehash hash;
 
-QNetworkRequest request_for(const std::string& url, const std::string& version) {
-  QNetworkRequest request{QUrl(QString::fromStdString(url))};
-  request.setTransferTimeout(kTransferTimeoutMs);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString("Ostrel/" + version));
-  return request;
-}
+  explicit PackageFile(fs::path kept) : path(std::move(kept)), part(QString::fromStdString(path.string() + ".part")) {}
+
+  Status take(const char* data, std::size_t size) {
+    if (part.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+      return make_error("cannot write the update package: " + part.errorString().toStdString());
+    }
+    hash.update(data, size);
+    return ok_status();
+  }
+};
 
 // The same arguments once more, except deep links: a sign-in answer that started this process
 // was used up here and must not reach the new one a second time.
@@ -106,16 +85,22 @@ struct UpdaterPlugin::Impl {
 
   App* app = nullptr;
   TransferLimits limits;
-  std::unique_ptr<QNetworkAccessManager> network;
   fs::path install_target;  // empty: this executable
   std::map<std::int64_t, Pending> pending;
   std::int64_t next_rid = 1;
+  // Last, so that it goes first: no transfer outlives what its end touches.
+  std::unique_ptr<QNetworkAccessManager> network;
 
   void check(const UpdaterSettings& settings, PluginReply reply);
   void download(const update::PublicKey& key, std::int64_t rid, PluginReply reply);
   void install(const update::PublicKey& key, std::int64_t rid, PluginReply reply);
-  void finish_check(QNetworkReply& net, const QByteArray& body, const PluginReply& reply);
+  void finish_check(const Result<int>& status, const QByteArray& body, const PluginReply& reply);
+  void finish_download(std::int64_t rid, PackageFile& package, const update::Signature& signature,
+                       const update::PublicKey& key, const PluginReply& reply);
+  void fail_download(std::int64_t rid, PackageFile& package, const std::string& message, const PluginReply& reply);
   void drop_other_downloads(std::int64_t keep);
+  DownloadRequest transfer(std::string url, std::int64_t max_bytes, std::chrono::milliseconds deadline,
+                           std::string failure) const;
 };
 
 UpdaterPlugin::UpdaterPlugin(UpdaterSettings settings, TransferLimits limits)
@@ -128,13 +113,21 @@ UpdaterPlugin::~UpdaterPlugin() = default;
 Status UpdaterPlugin::setup(App& app) {
 #ifdef OSTREL_TEST_HOOKS
   // Test builds only: the end-to-end tests point the updater at a stand-in server with a key made
-  // for the run, and let the install replace a file of theirs instead of the test build.
+  // for the run, let the install replace a file of theirs instead of the test build, and shorten
+  // the transfers' deadlines so that a server that never finishes is given up within the test.
   if (const char* endpoint = std::getenv("OSTREL_TEST_UPDATE_ENDPOINT"); endpoint != nullptr) {
     settings_.endpoints = {endpoint};
   }
   if (const char* key = std::getenv("OSTREL_TEST_UPDATE_PUBKEY"); key != nullptr) settings_.pubkey = key;
   if (const char* target = std::getenv("OSTREL_TEST_UPDATE_TARGET"); target != nullptr) {
     impl_->install_target = target;
+  }
+  if (const char* deadline = std::getenv("OSTREL_TEST_UPDATE_DEADLINE_MS"); deadline != nullptr) {
+    long ms = 0;
+    const char* end = deadline + std::strlen(deadline);
+    if (auto [ptr, ec] = std::from_chars(deadline, end, ms); ec == std::errc() && ptr == end && ms > 0) {
+      impl_->limits.manifest_deadline = impl_->limits.package_deadline = std::chrono::milliseconds(ms);
+    }
   }
 #endif
   impl_->app = &app;
@@ -180,6 +173,11 @@ void UpdaterPlugin::handle(const CallOrigin&, const std::string& key, const Json
   }
 }
 
+DownloadRequest UpdaterPlugin::Impl::transfer(std::string url, std::int64_t max_bytes,
+                                               std::chrono::milliseconds deadline, std::string failure) const {
+  return DownloadRequest{std::move(url), "Ostrel/" + app->version(), {}, max_bytes, deadline, std::move(failure)};
+}
+
 void UpdaterPlugin::Impl::check(const UpdaterSettings& settings, PluginReply reply) {
   if (settings.endpoints.empty() || settings.pubkey.empty()) {
     reply(make_error("updates are not configured: no update server or public key was built in"));
@@ -189,46 +187,22 @@ void UpdaterPlugin::Impl::check(const UpdaterSettings& settings, PluginReply rep
     reply(make_error("the updater's public key is unusable: " + key.error()));
     return;
   }
-  const std::string& endpoint = settings.endpoints.front();
-  if (auto allowed = update::check_update_url(endpoint); !allowed) {
-    reply(make_error(allowed.error()));
-    return;
-  }
-  auto request = request_for(endpoint, app->version());
-  request.setRawHeader("Accept", "application/json");
-  QNetworkReply* net = network->get(request);
-  auto refusal = std::make_shared<std::optional<std::string>>();
+  auto request = transfer(settings.endpoints.front(), limits.manifest_bytes, limits.manifest_deadline,
+                          "cannot read the update manifest");
+  request.accept = "application/json";
   auto body = std::make_shared<QByteArray>();
-  guard_redirects(net, refusal);
-  // Read as it arrives, so that the limit stops the transfer instead of a full body in memory.
-  QObject::connect(net, &QNetworkReply::readyRead, net, [net, body, refusal, limit = limits.manifest_bytes] {
-    body->append(net->readAll());
-    if (body->size() > limit) {
-      *refusal = larger_than(limit);
-      net->abort();
-    }
-  });
-  QObject::connect(net, &QNetworkReply::finished, net, [this, net, body, refusal, reply = std::move(reply)] {
-    net->deleteLater();
-    if (refusal->has_value()) return reply(make_error("cannot read the update manifest: " + **refusal));
-    body->append(net->readAll());
-    if (body->size() > limits.manifest_bytes) {
-      return reply(make_error("cannot read the update manifest: " + larger_than(limits.manifest_bytes)));
-    }
-    finish_check(*net, *body, reply);
+  auto sink = [body](const char* data, std::size_t size) {
+    body->append(data, static_cast<qsizetype>(size));
+    return ok_status();
+  };
+  start_bounded_download(*network, request, std::move(sink), [this, body, reply = std::move(reply)](Result<int> status) {
+    finish_check(status, *body, reply);
   });
 }
 
-void UpdaterPlugin::Impl::finish_check(QNetworkReply& net, const QByteArray& body, const PluginReply& reply) {
-  const int status = net.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (net.error() != QNetworkReply::NoError || status < 200 || status > 299) {
-    reply(make_error(network_error(net, "cannot read the update manifest")));
-    return;
-  }
-  if (status == 204) {  // the server's way of saying "nothing newer"
-    reply(Json(nullptr));
-    return;
-  }
+void UpdaterPlugin::Impl::finish_check(const Result<int>& status, const QByteArray& body, const PluginReply& reply) {
+  if (!status) return reply(make_error(status.error()));
+  if (*status == 204) return reply(Json(nullptr));  // the server's way of saying "nothing newer"
   auto manifest = update::parse_manifest(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (!manifest) return reply(make_error(manifest.error()));
   auto offer = update::find_offer(*manifest, app->version());
@@ -260,73 +234,50 @@ void UpdaterPlugin::Impl::download(const update::PublicKey& key, std::int64_t ri
   auto folder = download_folder();
   if (!folder) return reply(make_error(folder.error()));
 
-  const fs::path path = *folder / ("ostrel-" + item.offer.version + "-" + std::to_string(rid));
-  auto file = std::make_shared<QFile>(QString::fromStdString(path.string() + ".part"));
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    return reply(make_error("cannot write the update package: " + file->errorString().toStdString()));
+  auto package = std::make_shared<PackageFile>(*folder / ("ostrel-" + item.offer.version + "-" + std::to_string(rid)));
+  if (!package->part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    return reply(make_error("cannot write the update package: " + package->part.errorString().toStdString()));
   }
-  file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  package->part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   item.state = State::downloading;
 
-  QNetworkReply* net = network->get(request_for(item.offer.package.url, app->version()));
-  auto hash = std::make_shared<update::Prehash>();
-  auto write_error = std::make_shared<std::optional<std::string>>();
-  auto refusal = std::make_shared<std::optional<std::string>>();
-  guard_redirects(net, refusal);
-  QObject::connect(net, &QNetworkReply::readyRead, net,
-                   [net, file, hash, write_error, refusal, limit = limits.package_bytes] {
-    const QByteArray chunk = net->readAll();
-    if (file->size() + chunk.size() > limit) {
-      *refusal = larger_than(limit);
-      net->abort();
-      return;
-    }
-    if (file->write(chunk) != chunk.size()) {
-      *write_error = "cannot write the update package: " + file->errorString().toStdString();
-      net->abort();
-      return;
-    }
-    hash->update(chunk.constData(), static_cast<std::size_t>(chunk.size()));
-  });
-  QObject::connect(net, &QNetworkReply::finished, net,
-                   [this, net, file, hash, write_error, refusal, rid, path, key, signature = *signature, reply] {
-                     net->deleteLater();
-                     auto fail = [&](const std::string& message) {
-                       file->remove();
-                       if (auto p = pending.find(rid); p != pending.end()) p->second.state = State::found;
-                       if (log::enabled(log::Level::warn)) log::warn(kLogTarget, message);
-                       reply(make_error(message));
-                     };
-                     if (refusal->has_value()) return fail("cannot download the update package: " + **refusal);
-                     if (write_error->has_value()) return fail(**write_error);
-                     const int status = net->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                     if (net->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-                       return fail(network_error(*net, "cannot download the update package"));
-                     }
-                     const QByteArray rest = net->readAll();
-                     if (file->size() + rest.size() > limits.package_bytes) {
-                       return fail("cannot download the update package: " + larger_than(limits.package_bytes));
-                     }
-                     if (!rest.isEmpty()) {
-                       if (file->write(rest) != rest.size()) return fail("cannot write the update package");
-                       hash->update(rest.constData(), static_cast<std::size_t>(rest.size()));
-                     }
-                     if (!file->flush()) return fail("cannot write the update package");
-                     file->close();
-                     // Never keep, let alone install, a package that the configured key did not sign.
-                     if (auto verified = update::verify_prehashed(hash->finish(), signature, key); !verified) {
-                       return fail("the update package was refused: " + verified.error());
-                     }
-                     std::error_code ec;
-                     fs::rename(path.string() + ".part", path, ec);
-                     if (ec) return fail("cannot keep the update package: " + os_error_text(ec));
-                     auto p = pending.find(rid);
-                     if (p == pending.end()) return fail("the update was dropped while it downloaded");
-                     p->second.state = State::downloaded;
-                     p->second.file = path;
-                     drop_other_downloads(rid);
-                     reply(Json(nullptr));
-                   });
+  auto sink = [package](const char* data, std::size_t size) { return package->take(data, size); };
+  auto request = transfer(item.offer.package.url, limits.package_bytes, limits.package_deadline,
+                          "cannot download the update package");
+  start_bounded_download(*network, request, std::move(sink),
+                         [this, rid, package, key, signature = *signature, reply](Result<int> status) {
+                           if (!status) return fail_download(rid, *package, status.error(), reply);
+                           finish_download(rid, *package, signature, key, reply);
+                         });
+}
+
+void UpdaterPlugin::Impl::finish_download(std::int64_t rid, PackageFile& package, const update::Signature& signature,
+                                          const update::PublicKey& key, const PluginReply& reply) {
+  if (!package.part.flush()) return fail_download(rid, package, "cannot write the update package", reply);
+  package.part.close();
+  // Never keep, let alone install, a package that the configured key did not sign.
+  if (auto verified = update::verify_prehashed(package.hash.finish(), signature, key); !verified) {
+    return fail_download(rid, package, "the update package was refused: " + verified.error(), reply);
+  }
+  std::error_code ec;
+  fs::rename(package.path.string() + ".part", package.path, ec);
+  if (ec) return fail_download(rid, package, "cannot keep the update package: " + os_error_text(ec), reply);
+  auto p = pending.find(rid);
+  if (p == pending.end()) return fail_download(rid, package, "the update was dropped while it downloaded", reply);
+  p->second.state = State::downloaded;
+  p->second.file = package.path;
+  drop_other_downloads(rid);
+  reply(Json(nullptr));
+}
+
+void UpdaterPlugin::Impl::fail_download(std::int64_t rid, PackageFile& package, const std::string& message,
+                                        const PluginReply& reply) {
+  package.part.remove();
+  std::error_code ec;
+  fs::remove(package.path, ec);
+  if (auto p = pending.find(rid); p != pending.end()) p->second.state = State::found;
+  if (log::enabled(log::Level::warn)) log::warn(kLogTarget, message);
+  reply(make_error(message));
 }
 
 void UpdaterPlugin::Impl::drop_other_downloads(std::int64_t keep) {
@@ -363,7 +314,7 @@ void UpdaterPlugin::Impl::install(const update::PublicKey& key, std::int64_t rid
   restart_after_exit(restart_arguments(*app, target));
   reply(Json(nullptr));
   App* application = app;
-  QTimer::singleShot(0, [application] { application->exit(0); });
+  QTimer::singleShot(0, [application] { guard_main("update restart", [&] { application->exit(0); }); });
 }
 
 std::shared_ptr<PluginRouter> updater_router(App& app) {

@@ -1,7 +1,6 @@
 #pragma once
 // The updater plug-in: registered at start with its settings (update manifest address, minisign
-// public key, install mode). It serves the page's "plugin:updater|..." calls once the router has
-// admitted them:
+// public key). It serves the page's "plugin:updater|..." calls once the router has admitted them:
 //
 //   check                 {}          -> null, or {rid, version, currentVersion, date, body}
 //   download              {rid}       -> null once the package is downloaded and its signature holds
@@ -10,8 +9,9 @@
 //                                        links left out)
 //   download_and_install  {rid}       -> both in one call
 //
-// On Linux the package is the new executable itself (one self-contained file). The install mode
-// names the Windows installer's mode and has no counterpart here: the swap asks the user nothing.
+// The package is the new executable itself (one self-contained file); the swap asks the user
+// nothing. Every transfer goes through start_bounded_download (bounded_download.hpp).
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -21,10 +21,13 @@
 
 namespace ostrel::shell {
 
-// The most a transfer may bring; both are checked while the body arrives.
+// The most a transfer may bring, and the most time it may take from request to last byte. A package
+// at its cap within its deadline needs about 300 kB/s.
 struct TransferLimits {
   std::int64_t manifest_bytes = std::int64_t{1} << 20;
   std::int64_t package_bytes = std::int64_t{512} << 20;
+  std::chrono::milliseconds manifest_deadline = std::chrono::minutes(2);
+  std::chrono::milliseconds package_deadline = std::chrono::minutes(30);
 };
 
 class UpdaterPlugin : public Plugin, public PluginRouter {

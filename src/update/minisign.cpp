@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "common/os_error.hpp"
@@ -14,6 +15,32 @@ namespace {
 
 constexpr std::string_view kUntrusted = "untrusted comment:";
 constexpr std::string_view kTrusted = "trusted comment: ";
+
+// The decoded key and signature lines: a two-letter algorithm, the key id, then the key or the
+// signature.
+constexpr std::size_t kAlgorithmBytes = 2;
+constexpr std::size_t kKeyIdOffset = kAlgorithmBytes;
+constexpr std::size_t kPayloadOffset = kKeyIdOffset + std::tuple_size_v<KeyId>;
+constexpr std::size_t kPublicKeyLineBytes = kPayloadOffset + std::tuple_size_v<decltype(PublicKey::key)>;
+constexpr std::size_t kSignatureLineBytes = kPayloadOffset + std::tuple_size_v<decltype(Signature::signature)>;
+constexpr std::size_t kGlobalSignatureBytes = std::tuple_size_v<decltype(Signature::global_signature)>;
+// The files' lines: a public key has the first two, a signature all four.
+constexpr std::size_t kCommentLine = 0;
+constexpr std::size_t kKeyOrSignatureLine = 1;
+constexpr std::size_t kTrustedCommentLine = 2;
+constexpr std::size_t kGlobalSignatureLine = 3;
+constexpr std::size_t kPublicKeyLines = 2;
+constexpr std::size_t kSignatureLines = 4;
+
+bool algorithm_is(const std::vector<std::uint8_t>& raw, std::string_view name) {
+  return raw.size() >= kAlgorithmBytes && raw[0] == static_cast<std::uint8_t>(name[0]) &&
+         raw[1] == static_cast<std::uint8_t>(name[1]);
+}
+
+template <std::size_t N>
+void copy_at(std::array<std::uint8_t, N>& out, const std::vector<std::uint8_t>& raw, std::size_t offset) {
+  std::memcpy(out.data(), raw.data() + offset, N);
+}
 
 struct SodiumInit {
   SodiumInit() { initialized = sodium_init() >= 0; }
@@ -67,43 +94,45 @@ Result<std::string> decoded_text(std::string_view base64_file, const char* what)
 Result<PublicKey> parse_public_key_text(std::string_view text) {
   if (!sodium_ready()) return make_error("the signature library cannot start");
   const auto lines = lines_of(text);
-  if (lines.size() != 2 || lines[0].substr(0, kUntrusted.size()) != kUntrusted) {
+  if (lines.size() != kPublicKeyLines || lines[kCommentLine].substr(0, kUntrusted.size()) != kUntrusted) {
     return make_error("the update public key is not a minisign public key");
   }
-  auto raw = base64_decode(lines[1], "the update public key");
+  auto raw = base64_decode(lines[kKeyOrSignatureLine], "the update public key");
   if (!raw) return make_error(raw.error());
-  if (raw->size() != 42 || (*raw)[0] != 'E' || (*raw)[1] != 'd') {
+  if (raw->size() != kPublicKeyLineBytes || !algorithm_is(*raw, "Ed")) {
     return make_error("the update public key is not an Ed25519 minisign key");
   }
   PublicKey key;
-  std::memcpy(key.key_id.data(), raw->data() + 2, 8);
-  std::memcpy(key.key.data(), raw->data() + 10, 32);
+  copy_at(key.key_id, *raw, kKeyIdOffset);
+  copy_at(key.key, *raw, kPayloadOffset);
   return key;
 }
 
 Result<Signature> parse_signature_text(std::string_view text) {
   if (!sodium_ready()) return make_error("the signature library cannot start");
   const auto lines = lines_of(text);
-  if (lines.size() != 4 || lines[0].substr(0, kUntrusted.size()) != kUntrusted ||
-      lines[2].substr(0, kTrusted.size()) != kTrusted) {
+  if (lines.size() != kSignatureLines || lines[kCommentLine].substr(0, kUntrusted.size()) != kUntrusted ||
+      lines[kTrustedCommentLine].substr(0, kTrusted.size()) != kTrusted) {
     return make_error("the update signature is not a minisign signature");
   }
-  auto raw = base64_decode(lines[1], "the update signature");
+  auto raw = base64_decode(lines[kKeyOrSignatureLine], "the update signature");
   if (!raw) return make_error(raw.error());
-  if (raw->size() != 74) return make_error("the update signature has the wrong length");
-  if ((*raw)[0] == 'E' && (*raw)[1] == 'd') {
+  if (raw->size() != kSignatureLineBytes) return make_error("the update signature has the wrong length");
+  if (algorithm_is(*raw, "Ed")) {
     return make_error("the update signature uses the legacy unhashed scheme, which is not accepted");
   }
-  if ((*raw)[0] != 'E' || (*raw)[1] != 'D') return make_error("the update signature's algorithm is unknown");
-  auto global = base64_decode(lines[3], "the update signature's global signature");
+  if (!algorithm_is(*raw, "ED")) return make_error("the update signature's algorithm is unknown");
+  auto global = base64_decode(lines[kGlobalSignatureLine], "the update signature's global signature");
   if (!global) return make_error(global.error());
-  if (global->size() != 64) return make_error("the update signature's global signature has the wrong length");
+  if (global->size() != kGlobalSignatureBytes) {
+    return make_error("the update signature's global signature has the wrong length");
+  }
 
   Signature sig;
-  std::memcpy(sig.key_id.data(), raw->data() + 2, 8);
-  std::memcpy(sig.signature.data(), raw->data() + 10, 64);
-  sig.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
-  std::memcpy(sig.global_signature.data(), global->data(), 64);
+  copy_at(sig.key_id, *raw, kKeyIdOffset);
+  copy_at(sig.signature, *raw, kPayloadOffset);
+  sig.trusted_comment = std::string(lines[kTrustedCommentLine].substr(kTrusted.size()));
+  copy_at(sig.global_signature, *global, 0);
   return sig;
 }
 
@@ -125,7 +154,7 @@ static_assert(sizeof(crypto_generichash_state) <= 384);
 
 Prehash::Prehash() {
   sodium_ready();
-  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_.data()), nullptr, 0, 64);
+  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_.data()), nullptr, 0, std::tuple_size_v<Blake2b512>);
 }
 
 void Prehash::update(const void* data, std::size_t size) {

@@ -1,10 +1,11 @@
 // The per-user install: the installed program handles the sign-in link scheme, so a link opened
 // with xdg-open reaches the running instance; the uninstall takes the registration away again.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { accessSync, constants, existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 
-import { HostApp, HostHome, expect, test, waitFor } from '../fixtures/host';
-import { installForUser, schemeHandler, uninstallForUser } from '../fixtures/install';
+import { HostApp, HostHome, REPO, expect, test, waitFor } from '../fixtures/host';
+import { TEST_BUILD, installForUser, installed, schemeHandler, uninstallForUser } from '../fixtures/install';
 
 test.describe.configure({ timeout: 180_000 });
 
@@ -46,6 +47,20 @@ test('the installed program receives a sign-in link opened with xdg-open, once',
     expect(existsSync(home.logFile)).toBe(true);
   } finally {
     await app?.close();
+    home.remove();
+  }
+});
+
+test('a build with test seams is not installed unless the caller names it a test build', () => {
+  const home = new HostHome();
+  try {
+    const run = spawnSync(join(REPO, 'scripts', 'install-user'), [TEST_BUILD], { env: home.env(), encoding: 'utf8' });
+    expect(run.status).not.toBe(0);
+    expect(run.stderr).toContain('This build has test seams (OSTREL_TEST_HOOKS=ON) and is not installed');
+    const files = installed(home);
+    expect(existsSync(files.executable)).toBe(false);
+    expect(existsSync(files.desktopEntry)).toBe(false);
+  } finally {
     home.remove();
   }
 });

@@ -71,6 +71,61 @@ test.describe('logs', () => {
     expect(host.home.readLog()).toMatch(/\[WARN\]\[app_lib::logs\] 診断情報は保存しましたが、ファイルの選択表示に失敗しました$/m);
   });
 
+  test('diagnostics are saved with the log folder at its largest; other commands keep their argument limit', async () => {
+    const home = new HostHome();
+    // Five rotated files filled with ordinary lines to their 1,000,000-byte limit, and the current
+    // one with room left for this start's lines; quotes and addresses make the text grow when it is
+    // redacted and sent as JSON.
+    mkdirSync(home.logDir, { recursive: true });
+    const files = [1, 2, 3, 4, 5].map((n) => `ostrel_2026-01-0${n}_09-05-07.log`).concat('ostrel.log');
+    let written = 0;
+    for (const [n, name] of files.entries()) {
+      const limit = name === 'ostrel.log' ? 950_000 : 1_000_000;
+      const lines: string[] = [];
+      let size = 0;
+      for (let i = 0; ; i++) {
+        const line =
+          `[2026-01-0${n + 1}][09:05:07][INFO][webview] [fixture] 接続しました ` +
+          `{"room":"r${i}","user":"someone@example.com"}\n`;
+        if (size + Buffer.byteLength(line) > limit) break;
+        lines.push(line);
+        size += Buffer.byteLength(line);
+      }
+      written += lines.length;
+      writeFileSync(join(home.logDir, name), lines.join(''));
+    }
+    const host = await HostApp.launch({ home });
+    try {
+      await click(host, '.login-support summary');
+      await click(host, '#loginExportDiagnostics');
+      const saved = await waitFor('the saved text', () => text(host, '.login-support [role="status"]'), 120_000);
+      expect(saved).toContain('OSTREL-diagnostics');
+
+      const downloads = join(home.home, 'Downloads');
+      const [file] = readdirSync(downloads);
+      const contents = readFileSync(join(downloads, file!)).subarray(3).toString('utf8');
+      // Every line of the six files, whole.
+      for (const name of files) expect(contents).toContain(`\r\n--- ${name} ---\r\n`);
+      expect(contents.match(/\[fixture\] 接続しました \{"room":"r\d+","user":"\[email\]"\}\r\n/g)).toHaveLength(written);
+      expect(contents).toContain('{"room":"r0","user":"[email]"}\r\n');
+      expect(contents).not.toContain('someone@example.com');
+
+      // The export's own limit still holds; every other command keeps the 1 MiB limit.
+      expect(await hostInvoke(host.page, 'logs_export_diagnostics', { contents: 'a'.repeat(8_388_609) })).toEqual({
+        ok: false,
+        error: '診断情報が大きすぎます',
+      });
+      expect(await hostInvoke(host.page, 'log_write', { level: 'info', message: 'a'.repeat(1_048_576) })).toEqual({
+        ok: false,
+        error: 'invalid arguments of command log_write: longer than 1048576 bytes',
+      });
+      expect(readdirSync(downloads)).toHaveLength(1);
+    } finally {
+      await host.close();
+      home.remove();
+    }
+  });
+
   test('a file manager on the session bus is asked to show the diagnostics file selected', async ({ host }) => {
     const fileManager = await FakeFileManager.start();
     try {

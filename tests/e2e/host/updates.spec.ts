@@ -49,6 +49,24 @@ async function expectNewVersionStarted(app: HostApp, release: { target: string; 
   return waitFor('the new version to start', () => (existsSync(release.marker) ? readFileSync(release.marker, 'utf8') : undefined));
 }
 
+const MIB = 1024 * 1024;
+const MANIFEST_CAP = 1 * MIB;
+const PACKAGE_CAP = 512 * MIB;
+// What may pass a cap before the application stops reading: its read buffer and the socket buffers.
+const SLACK = 64 * MIB;
+
+/** A memory figure of the process in bytes: "VmRSS" now, or "VmHWM", the peak since the last reset. */
+function residentBytes(pid: number, field: 'VmRSS' | 'VmHWM'): number {
+  const match = new RegExp(`^${field}:\\s+(\\d+) kB$`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  if (match === null) throw new Error(`no ${field} for process ${pid}`);
+  return Number(match[1]) * 1024;
+}
+
+/** Starts a new peak at the process's current resident memory. */
+function resetPeak(pid: number): void {
+  writeFileSync(`/proc/${pid}/clear_refs`, '5');
+}
+
 function updateFiles(home: HostHome): string[] {
   const folder = join(home.data, 'us.tamsor.desktop', 'updates');
   return existsSync(folder) ? readdirSync(folder) : [];
@@ -177,6 +195,74 @@ test.describe('updates', () => {
         error: 'cannot download the update package: update addresses must use https: http://updates.ostrel.test/desktop/ostrel.package',
       });
       expect(updateFiles(home)).toEqual([]);
+    } finally {
+      await app.close();
+      home.remove();
+    }
+  });
+
+  test('a manifest or package sent without pause is cut near its cap and memory stays bounded', async () => {
+    const home = new HostHome();
+    const app = await launch(home);
+    try {
+      const pid = app.process.pid;
+      resetPeak(pid);
+      const baseline = residentBytes(pid, 'VmRSS');
+
+      server.streams.set(MANIFEST_PATH, 'flood');
+      expect(await app.invokeCommand('plugin:updater|check')).toEqual({
+        ok: false,
+        error: 'cannot read the update manifest: it is larger than 1 MiB',
+      });
+      expect(server.streamed).toBeLessThan(MANIFEST_CAP + SLACK);
+      server.streams.clear();
+
+      stageRelease(home);
+      const found = await app.invokeCommand('plugin:updater|check');
+      const rid = (found as { value: { rid: number } }).value.rid;
+      server.streams.set(PACKAGE_PATH, 'flood');
+      const sentBefore = server.streamed;
+      expect(await app.invokeCommand('plugin:updater|download', { rid })).toEqual({
+        ok: false,
+        error: 'cannot download the update package: it is larger than 512 MiB',
+      });
+      expect(server.streamed - sentBefore).toBeLessThan(PACKAGE_CAP + SLACK);
+      expect(updateFiles(home)).toEqual([]);
+
+      const growth = residentBytes(pid, 'VmHWM') - baseline;
+      const peak = `${Math.round(baseline / MIB)} MiB before, ${Math.round(growth / MIB)} MiB more at the peak`;
+      test.info().annotations.push({ type: 'peak resident memory', description: peak });
+      console.log(`peak resident memory: ${peak}`);
+      // The package goes to a file: memory holds buffers only, whatever the rate. The bound leaves
+      // room for the sanitizer's quarantine of freed buffers in the test build.
+      expect(growth).toBeLessThan(PACKAGE_CAP);
+    } finally {
+      await app.close();
+      home.remove();
+    }
+  });
+
+  test('a server that drips its answer is given up at the deadline and a later check works', async () => {
+    const home = new HostHome();
+    const app = await launch(home, { OSTREL_TEST_UPDATE_DEADLINE_MS: '5000' });
+    try {
+      server.streams.set(MANIFEST_PATH, 'drip');
+      expect(await app.invokeCommand('plugin:updater|check')).toEqual({
+        ok: false,
+        error: 'cannot read the update manifest: it did not finish within 5 s',
+      });
+      server.streams.clear();
+
+      stageRelease(home);
+      const found = await app.invokeCommand('plugin:updater|check');
+      const rid = (found as { value: { rid: number } }).value.rid;
+      server.streams.set(PACKAGE_PATH, 'drip');
+      expect(await app.invokeCommand('plugin:updater|download', { rid })).toEqual({
+        ok: false,
+        error: 'cannot download the update package: it did not finish within 5 s',
+      });
+      server.streams.clear();
+      expect(await app.invokeCommand('plugin:updater|download', { rid })).toEqual({ ok: true, value: null });
     } finally {
       await app.close();
       home.remove();

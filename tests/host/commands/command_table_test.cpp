@@ -37,6 +37,10 @@ class CommandTableTest : public ::testing::Test {
             sync("fails", []() -> Status { return make_error("本体のメッセージ"); }),
             async("later", [](AppHandle& app) { return Json(app.version()); }, app()),
             async("throws", []() -> Json { throw std::runtime_error("boom"); }),
+            serial("lane_push", lane_, [this](std::string v) { log_.push_back("push " + v); return Json(nullptr); },
+                   arg<std::string>("v")),
+            serial("lane_read", lane_, [this] { log_.push_back("read"); return Json(log_.size()); }),
+            serial("lane_throws", lane_, []() -> Json { throw std::runtime_error("lane boom"); }),
         }) {}
 
   Replies call(const std::string& name, const Json& args) {
@@ -48,6 +52,8 @@ class CommandTableTest : public ::testing::Test {
   }
 
   FakeApp app_;
+  std::shared_ptr<SerialLane> lane_ = std::make_shared<SerialLane>();
+  std::vector<std::string> log_;
   Table table_;
   int calls_ = 0;
 };
@@ -159,6 +165,41 @@ TEST_F(CommandTableTest, AnAsyncTaskThatThrowsIsReportedOnceAndRejected) {
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].location, "command throws");
   EXPECT_EQ(reported[0].message, "boom");
+}
+
+TEST_F(CommandTableTest, SerialCommandsLeaveTheCallerAndRunOneAfterAnotherInOrder) {
+  std::vector<Replies> replies(5);
+  ASSERT_TRUE(table_.dispatch(app_, "lane_push", Json{{"v", "a"}}, replies[0].channel()));
+  ASSERT_TRUE(table_.dispatch(app_, "lane_throws", Json::object(), replies[1].channel()));
+  ASSERT_TRUE(table_.dispatch(app_, "lane_read", Json::object(), replies[2].channel()));
+  ASSERT_TRUE(table_.dispatch(app_, "lane_push", Json::object(), replies[3].channel()));  // no "v"
+  for (const auto& r : replies) EXPECT_TRUE(r.got.empty());
+  // One drain for the whole lane, however many calls wait on it.
+  ASSERT_EQ(app_.tasks.size(), 1u);
+
+  auto previous = panic::take_hook();
+  panic::set_hook([](const panic::Info&) {});
+  auto drain = std::move(app_.tasks.front());
+  app_.tasks.pop_front();
+  // A call that arrives while the lane drains is taken by the same drain, after the others.
+  ASSERT_TRUE(table_.dispatch(app_, "lane_push", Json{{"v", "b"}}, replies[4].channel()));
+  EXPECT_TRUE(app_.tasks.empty());
+  drain();
+  panic::set_hook(previous);
+
+  for (const auto& r : replies) ASSERT_EQ(r.got.size(), 1u);
+  EXPECT_EQ(replies[0].json(), Json(nullptr));
+  EXPECT_EQ(replies[1].rejection(), "command lane_throws ended abnormally");
+  EXPECT_EQ(replies[2].json(), Json(2));
+  EXPECT_NE(replies[3].rejection().find("v"), std::string::npos);
+  EXPECT_EQ(log_, (std::vector<std::string>{"push a", "read", "push b"}));
+
+  // Once drained, the next call starts a new drain.
+  Replies later;
+  ASSERT_TRUE(table_.dispatch(app_, "lane_read", Json::object(), later.channel()));
+  ASSERT_EQ(app_.tasks.size(), 1u);
+  app_.run_tasks();
+  EXPECT_EQ(later.json(), Json(4));
 }
 
 }  // namespace

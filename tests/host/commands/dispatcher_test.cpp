@@ -49,6 +49,7 @@ class DispatcherTest : public ::testing::Test {
   Replies call(const std::string& name, const std::string& args) {
     Replies replies;
     EXPECT_TRUE(invoke_handler(app_, name, Json::parse(args), replies.channel())) << name;
+    app_.run_tasks();
     EXPECT_EQ(replies.got.size(), 1u) << name;
     return replies;
   }
@@ -127,6 +128,22 @@ TEST_F(DispatcherTest, PlatformCommandsUseTheServicesHandedIn) {
   app_.states().manage(std::shared_ptr<capture::CapturePlatform>(platform));
   EXPECT_EQ(call("screen_list_targets", "{}").json(),
             Json::parse(R"([{"label": "画面全体（DP-1） 1920x1080 ＊主", "target": {"kind": "monitor", "device": "DP-1"}}])"));
+}
+
+TEST_F(DispatcherTest, TokenCommandsLeaveTheMainThreadAndKeepTheirOrder) {
+  auto store = std::make_shared<MemoryStore>();
+  app_.states().manage(std::shared_ptr<auth::SecretStore>(store));
+  Replies set, get, removed, after;
+  ASSERT_TRUE(invoke_handler(app_, "secure_token_set", Json{{"token", "t2"}}, set.channel()));
+  ASSERT_TRUE(invoke_handler(app_, "secure_token_get", Json::object(), get.channel()));
+  ASSERT_TRUE(invoke_handler(app_, "secure_token_delete", Json::object(), removed.channel()));
+  ASSERT_TRUE(invoke_handler(app_, "secure_token_get", Json::object(), after.channel()));
+  EXPECT_TRUE(set.got.empty() && get.got.empty() && removed.got.empty() && after.got.empty());
+  app_.run_tasks();
+  EXPECT_EQ(set.json(), Json(nullptr));
+  EXPECT_EQ(get.json(), Json("t2"));
+  EXPECT_EQ(removed.json(), Json(nullptr));
+  EXPECT_EQ(after.json(), Json(nullptr));
 }
 
 TEST_F(DispatcherTest, NamesAreExact) {

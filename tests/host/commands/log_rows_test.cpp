@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/dispatcher.hpp"
+#include "logs/diagnostics_export.hpp"
 #include "logs/log_recorder.hpp"
 #include "support/fake_app.hpp"
 #include "support/scoped_env.hpp"
@@ -53,6 +54,22 @@ TEST(LogRowsTest, SnapshotAndExportAnswerFromTheirTasks) {
   EXPECT_TRUE(exported.json().is_null());
   ASSERT_EQ(app.revealed_paths.size(), 1u);
   EXPECT_EQ(app.revealed_paths[0].parent_path(), tmp / "dl");
+}
+
+TEST(LogRowsTest, TheExportTakesAWholeSnapshotAndOtherCommandsKeepTheLimit) {
+  // A snapshot at the export's own limit: ordinary lines, whose quotes and line ends JSON escapes.
+  const std::string line = "[2026-01-02][09:05:07][INFO][webview] {\"room\":\"r1\",\"user\":\"[email]\"}\r\n";
+  std::string contents;
+  while (contents.size() + line.size() <= logs::kMaxDiagnosticsBytes) contents += line;
+  const std::string text = Json{{"contents", contents}}.dump();
+  ASSERT_GT(text.size(), kMaxJsonBytes);
+  auto args = read_argument_object("logs_export_diagnostics", text, max_argument_bytes("logs_export_diagnostics"));
+  ASSERT_TRUE(args.ok()) << args.error();
+  EXPECT_EQ(args->at("contents").get<std::string>(), contents);
+
+  for (const char* name : {"log_write", "logs_read_snapshot", "secure_token_set", "plugin:opener|open_url"}) {
+    EXPECT_EQ(max_argument_bytes(name), kMaxJsonBytes) << name;
+  }
 }
 
 // They wait for the opener's exit status, so they answer from the pool.

@@ -44,6 +44,7 @@ TEST(CommandArguments, TheArgumentObjectIsReadBoundedAndStrictly) {
       {"[]", false},
       {test::deep_member_then(members), false},
       {test::many_keys_then(members), true},
+      {test::colliding_keys_then(members), true},
       {test::nul_then_garbage(members), false},
       {test::repeated_ignored_key_then(members), false},
   };

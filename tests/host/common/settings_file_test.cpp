@@ -1,6 +1,7 @@
 #include "common/settings_file.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,38 @@ TEST(SettingsFileTest, StaleTemporaryFilesGoAndLinksAreWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(path));
   EXPECT_EQ(test::read_text(real), "{\"overlay\":true}");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 2);
+}
+
+TEST(SettingsFileTest, WritesAreCappedWhereReadingStops) {
+  test::TempDir dir;
+  const auto path = dir / "preferences.json";
+  test::write_text(path, "{}");
+  const struct {
+    std::size_t size;
+    bool written;
+  } cases[] = {{kMaxSettingsFileBytes, true}, {kMaxSettingsFileBytes + 1, false}, {3 * kMaxSettingsFileBytes, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string text = "[\"" + std::string(c.size - 4, 'x') + "\"]";
+    auto written = write_settings_text(path, text);
+    EXPECT_EQ(written.ok(), c.written);
+    if (c.written) {
+      EXPECT_EQ(read_settings_text(path), text);
+      test::write_text(path, "{}");
+    } else {
+      EXPECT_EQ(written.error(), fmt::format("{} bytes, longer than the 1048576 bytes a settings file may hold", c.size));
+      EXPECT_EQ(test::read_text(path), "{}");
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(SettingsFileTest, FolderRemovedWhileRunningIsCreatedAgainAtTheNextWrite) {
+  test::TempDir dir;
+  const auto path = prepare_settings_file(dir / "config", "screen_share.json");
+  fs::remove_all(dir / "config");
+  ASSERT_TRUE(write_settings_text(path, "{}").ok());
+  EXPECT_EQ(read_settings_text(path), "{}");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
+
 #include "support/hostile_json.hpp"
 
 namespace ostrel {
@@ -43,6 +47,7 @@ TEST(StrictJson, HostileInputsAreBoundedAndReadLinearly) {
       {"one level past the limit", std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'), false,
        false},
       {"100,000 keys", test::many_keys_then(member), true, true},
+      {"20,000 keys in one hash bucket", test::colliding_keys_then(member), true, true},
       {"NUL, then garbage", test::nul_then_garbage(member), false, false},
       {"a repeated key", test::repeated_ignored_key_then(member), false, true},
       {"longer than the limit", "\"" + std::string(kMaxJsonBytes, 'a') + "\"", false, false},
@@ -52,6 +57,27 @@ TEST(StrictJson, HostileInputsAreBoundedAndReadLinearly) {
     EXPECT_EQ(parse_strict_json(c.text).ok(), c.strict);
     EXPECT_EQ(parse_json_keeping_repeats(c.text).ok(), c.keeping);
   }
+}
+
+TEST(StrictJson, KeysChosenToCollideAreReadAndTheirRepeatsRefused) {
+  const auto keys = test::colliding_keys(3000);
+  std::set<std::size_t> hashes;
+  for (const auto& key : keys) hashes.insert(std::hash<std::string>{}(key));
+  ASSERT_EQ(hashes.size(), 1u) << "the fixture no longer collides in std::hash";
+
+  std::string members;
+  for (std::size_t i = 0; i < keys.size(); ++i) members += test::json_key(keys[i]) + ":" + std::to_string(i) + ",";
+  auto read = parse_strict_json("{" + members + R"("a":1})");
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_EQ(read->size(), keys.size() + 1);
+  for (std::size_t i = 0; i < keys.size(); i += 499) EXPECT_EQ(read->at(keys[i]).get<std::size_t>(), i);
+
+  // A repeat far from its first occurrence, then a later one: the first repeat is named.
+  auto repeated = parse_strict_json("{" + members + test::json_key(keys[1500]) + ":0," +
+                                    test::json_key(keys[7]) + ":0}");
+  ASSERT_FALSE(repeated.ok());
+  EXPECT_EQ(repeated.error(), "duplicate key \"" + keys[1500] + "\"");
+  EXPECT_TRUE(parse_json_keeping_repeats("{" + members + test::json_key(keys[1500]) + ":0}").ok());
 }
 
 TEST(StrictJson, KeptRepeatsAreFoundByUniqueMember) {

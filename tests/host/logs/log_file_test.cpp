@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "support/temp_dir.hpp"
 
 namespace ostrel::logs {
@@ -62,6 +64,28 @@ TEST(LogLineTest, Format) {
   // A panic's two lines: the second follows without a prefix.
   EXPECT_EQ(format_log_line(kNoon, log::Level::error, "app_lib::logs", "panic: panicked at command x:\nboom"),
             "[2026-01-02][09:05:07][ERROR][app_lib::logs] panic: panicked at command x:\nboom\n");
+}
+
+TEST(LogLineTest, NoContinuationReadsAsARecord) {
+  const std::string fake = "[2026-01-01][00:00:00][ERROR][app_lib] forged";
+  const struct {
+    std::string message;
+    std::string written;  // what follows "[…][INFO][webview] "
+  } cases[] = {
+      {"a\n" + fake, "a\n " + fake},
+      {"a\r\n" + fake, "a\r\n " + fake},
+      {"a\r" + fake, "a\r " + fake},  // a lone carriage return breaks the line in some viewers
+      {"a\n\n" + fake + "\n" + fake, "a\n\n " + fake + "\n " + fake},
+      {fake, fake},                                                  // the first line follows the prefix
+      {"a\n  at f (x.js:1)\n]\n b[", "a\n  at f (x.js:1)\n]\n b["},  // other lines as they are
+      {"a\n", "a\n"},
+      {"a\n[", "a\n ["},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_log_line(kNoon, log::Level::info, "webview", c.message),
+              "[2026-01-02][09:05:07][INFO][webview] " + c.written + "\n")
+        << c.message;
+  }
 }
 
 TEST_F(LogFileTest, FirstOpenCreatesTheFolderAndAppends) {
@@ -119,16 +143,72 @@ TEST_F(LogFileTest, OpeningAFileAtTheLimitRotatesItBeforeTheFirstLine) {
   EXPECT_EQ(fs::file_size(folder() / "ostrel_2026-01-02_09-05-07.log"), 1'000'000u);
 }
 
-TEST_F(LogFileTest, RotationsWithinOneSecondKeepTheEarlierFileAsBak) {
+TEST_F(LogFileTest, RotationsWithinOneSecondTakeNumberedNamesAndStayWithinFive) {
   auto file = open(60);
-  for (const char* m : {"one", "two", "three", "four"}) file->write(log::Level::info, "t", m);
-  // Each line fills the file: "one" went aside, then "two" took its name and "one" became .bak,
-  // then "three" took the name and replaced the older .bak.
-  EXPECT_EQ(names_in(folder()), (std::set<std::string>{"ostrel.log", "ostrel_2026-01-02_09-05-07.log",
-                                                       "ostrel_2026-01-02_09-05-07.log.bak"}));
-  EXPECT_EQ(read_text(folder() / "ostrel_2026-01-02_09-05-07.log.bak"), "[2026-01-02][09:05:07][INFO][t] two\n");
-  EXPECT_EQ(read_text(folder() / "ostrel_2026-01-02_09-05-07.log"), "[2026-01-02][09:05:07][INFO][t] three\n");
-  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][t] four\n");
+  // Each line fills the file, so every record after the first rotates.
+  for (int i = 0; i < 9; ++i) {
+    if (i == 7) now_.second = 8;
+    file->write(log::Level::info, "t", "line " + std::to_string(i));
+  }
+  // Oldest first: lines 0 to 2 were pruned; nothing was renamed aside.
+  const std::pair<const char*, int> expected[] = {
+      {"ostrel_2026-01-02_09-05-07_003.log", 3}, {"ostrel_2026-01-02_09-05-07_004.log", 4},
+      {"ostrel_2026-01-02_09-05-07_005.log", 5}, {"ostrel_2026-01-02_09-05-08.log", 6},
+      {"ostrel_2026-01-02_09-05-08_001.log", 7}, {"ostrel.log", 8},
+  };
+  std::set<std::string> names;
+  for (const auto& [name, line] : expected) {
+    names.insert(name);
+    CivilTime written = kNoon;
+    written.second = line < 7 ? 7 : 8;
+    const std::string text = "line " + std::to_string(line);
+    EXPECT_EQ(read_text(folder() / name), format_log_line(written, log::Level::info, "t", text)) << name;
+  }
+  EXPECT_EQ(names_in(folder()), names);
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(LogFileTest, PruningCountsEveryRotatedNameOldestFirst) {
+  const struct {
+    const char* name;
+    std::vector<const char*> folder;  // beside ostrel.log, which is full
+    std::vector<const char*> left;    // rotated files after the rotation
+  } cases[] = {
+      {"numbered names sort after the plain one of their second",
+       {"ostrel_2026-01-02_09-05-06_002.log", "ostrel_2026-01-02_09-05-06.log", "ostrel_2026-01-02_09-05-06_001.log",
+        "ostrel_2026-01-02_09-05-05.log", "ostrel_2026-01-02_09-05-06_010.log"},
+       {"ostrel_2026-01-02_09-05-06.log", "ostrel_2026-01-02_09-05-06_001.log", "ostrel_2026-01-02_09-05-06_002.log",
+        "ostrel_2026-01-02_09-05-06_010.log", "ostrel_2026-01-02_09-05-07.log"}},
+      {".bak files of earlier versions count, each older than the file of its name",
+       {"ostrel_2026-01-02_09-05-06.log", "ostrel_2026-01-02_09-05-06.log.bak", "ostrel_2026-01-02_09-05-05.log.bak",
+        "ostrel_2026-01-02_09-05-04.log", "ostrel_2026-01-02_09-05-03.log.bak", "ostrel_2026-01-02_09-05-02.log.bak"},
+       {"ostrel_2026-01-02_09-05-04.log", "ostrel_2026-01-02_09-05-05.log.bak", "ostrel_2026-01-02_09-05-06.log.bak",
+        "ostrel_2026-01-02_09-05-06.log", "ostrel_2026-01-02_09-05-07.log"}},
+      {"a taken name gets the next number",
+       {"ostrel_2026-01-02_09-05-07.log", "ostrel_2026-01-02_09-05-07_001.log"},
+       {"ostrel_2026-01-02_09-05-07.log", "ostrel_2026-01-02_09-05-07_001.log", "ostrel_2026-01-02_09-05-07_002.log"}},
+      {"names freed by pruning are not taken again",
+       {"ostrel_2026-01-02_09-05-07_002.log.bak", "ostrel_2026-01-02_09-05-06.log"},
+       {"ostrel_2026-01-02_09-05-06.log", "ostrel_2026-01-02_09-05-07_002.log.bak",
+        "ostrel_2026-01-02_09-05-07_003.log"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    for (const char* name : c.folder) write_text(folder() / name, name);
+    write_text(current(), std::string(100, '.'));
+    open(100);
+    std::set<std::string> expected(c.left.begin(), c.left.end());
+    expected.insert("ostrel.log");
+    EXPECT_EQ(names_in(folder()), expected);
+    for (const char* name : c.folder) {
+      if (expected.contains(name)) {
+        EXPECT_EQ(read_text(folder() / name), name) << "renamed aside: " << name;
+      }
+    }
+  }
+  EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(LogFileTest, PruningKeepsFiveRotatedFilesOldestKeyFirst) {
@@ -139,7 +219,7 @@ TEST_F(LogFileTest, PruningKeepsFiveRotatedFilesOldestKeyFirst) {
     write_text(folder() / name, name);
   }
   // Not rotated files: never counted or deleted.
-  for (const char* name : {"ostrel_0.log.bak", "ostrelx.log", "other.log", "ostrel_0.txt"}) {
+  for (const char* name : {"ostrelx.log", "other.log", "ostrel_0.txt", "ostrel.log.bak"}) {
     write_text(folder() / name, name);
   }
   auto file = open(50);
@@ -151,7 +231,7 @@ TEST_F(LogFileTest, PruningKeepsFiveRotatedFilesOldestKeyFirst) {
   EXPECT_EQ(names_in(folder()),
             (std::set<std::string>{"ostrel.log", "ostrel_2025-12-30_10-00-00.log", "ostrel_2025-12-31_10-00-00.log",
                                    "ostrel_2026-01-01_10-00-00.log", "ostrel_2026-01-02_09-05-07.log",
-                                   "ostrel_zzz.log", "ostrel_0.log.bak", "ostrelx.log", "other.log", "ostrel_0.txt"}));
+                                   "ostrel_zzz.log", "ostrelx.log", "other.log", "ostrel_0.txt", "ostrel.log.bak"}));
 }
 
 TEST_F(LogFileTest, AnEntryThatCannotBePrunedIsSkippedAndLoggingGoesOn) {
@@ -177,13 +257,12 @@ TEST_F(LogFileTest, AnEntryThatCannotBePrunedIsSkippedAndLoggingGoesOn) {
 
 TEST_F(LogFileTest, HeldBackLinesKeepOnlyTheNewestFileWorth) {
   fs::create_directories(folder());
-  // The rotated name is taken and its .bak name is a folder with content: every rotation fails.
-  write_text(folder() / "ostrel_2026-01-02_09-05-07.log", "taken");
-  fs::create_directories(folder() / "ostrel_2026-01-02_09-05-07.log.bak" / "stuck");
   write_text(current(), std::string(100, '.'));
   auto file = open(100);
+  // The log folder is removed while the program runs: nothing can be written until it is back.
+  fs::remove_all(folder());
   for (int i = 0; i < 1000; ++i) file->write(log::Level::info, "t", "held " + std::to_string(i));
-  fs::remove_all(folder() / "ostrel_2026-01-02_09-05-07.log.bak");
+  fs::create_directories(folder());
   file->write(log::Level::info, "t", "next");
   // Held back together with the new line, at most 100 bytes: only the newest one is left.
   EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][t] held 999\n"
@@ -228,24 +307,33 @@ TEST_F(LogFileTest, StartGoesOnWhenAnOldFileCannotBeDeleted) {
 
 TEST_F(LogFileTest, StartGoesOnWhenAFullFileCannotBeRenamed) {
   fs::create_directories(folder());
-  // The rotated name is taken, and its .bak name is a folder with content.
-  write_text(folder() / "ostrel_2026-01-02_09-05-07.log", "taken");
-  fs::create_directories(folder() / "ostrel_2026-01-02_09-05-07.log.bak" / "stuck");
+  // Every rotated name of this second is taken (and kept: the files are not pruned here).
+  const std::string second = "ostrel_2026-01-02_09-05-07";
+  write_text(folder() / (second + ".log"), "taken");
+  for (int i = 1; i < 1000; ++i) write_text(folder() / fmt::format("{}_{:03}.log", second, i), "taken");
   write_text(current(), std::string(1'000'000, '.'));
-  auto file = open();
-  ASSERT_TRUE(file);
+  auto opened = LogFile::open(LogFileOptions{
+      .folder = folder(),
+      .keep_rotated = 2000,
+      .clock = [this] { return now_; },
+      .report = [this](std::string_view text) { reports_.emplace_back(text); },
+  });
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto& file = *opened;
   ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_NE(reports_[0].find("cannot rename ostrel_2026-01-02_09-05-07.log"), std::string::npos) << reports_[0];
+  EXPECT_NE(reports_[0].find("cannot rename ostrel.log: every rotated name of this second is taken"),
+            std::string::npos)
+      << reports_[0];
 
   // Each record tries again and is held back until the way is clear.
   file->write(log::Level::info, "app_lib", "start");
   EXPECT_EQ(reports_.size(), 2u);
   EXPECT_EQ(fs::file_size(current()), 1'000'000u);
-  fs::remove_all(folder() / "ostrel_2026-01-02_09-05-07.log.bak");
+  fs::remove(folder() / (second + "_999.log"));
   file->write(log::Level::info, "app_lib", "next");
   EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][app_lib] start\n"
                                   "[2026-01-02][09:05:07][INFO][app_lib] next\n");
-  EXPECT_EQ(read_text(folder() / "ostrel_2026-01-02_09-05-07.log.bak"), "taken");
+  EXPECT_EQ(fs::file_size(folder() / (second + "_999.log")), 1'000'000u);
 }
 
 TEST_F(LogFileTest, StartFailsWithoutAFolderOrAFile) {

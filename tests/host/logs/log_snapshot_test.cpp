@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "logs/log_file.hpp"
 #include "support/fake_app.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -138,6 +142,36 @@ TEST(LogSnapshotTest, FailuresEndTheWholeCommand) {
     fs::permissions(tmp / "locked" / "ostrel.log", fs::perms::none);
     EXPECT_EQ(build_log_snapshot(tmp / "locked", "1.4.0", kWholeSecond).error(), "診断情報のファイルを開けませんでした");
   }
+}
+
+TEST(LogSnapshotTest, SnapshotsTakenWhileTheLogRotatesSucceed) {
+  test::TempDir tmp;
+  // Small files, so that the writer renames, prunes and recreates files all the time.
+  auto file =
+      LogFile::open(LogFileOptions{.folder = tmp / "logs", .max_bytes = 400, .report = [](std::string_view) {}});
+  ASSERT_TRUE(file.ok()) << file.error();
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) (*file)->write(log::Level::info, "t", "line " + std::to_string(i));
+  });
+  std::vector<std::string> errors;
+  // Before snapshots listed again, nearly every one of these failed.
+  for (int i = 0; i < 50; ++i) {
+    auto snapshot = build_log_snapshot(tmp / "logs", "1.4.0", kWholeSecond);
+    if (!snapshot) {
+      errors.push_back(snapshot.error());
+      continue;
+    }
+    // Whole sections of at most six files, whatever moved meanwhile.
+    std::size_t sections = 0;
+    for (auto at = snapshot->find("\r\n--- "); at != std::string::npos; at = snapshot->find("\r\n--- ", at + 1)) {
+      ++sections;
+    }
+    EXPECT_LE(sections, kSnapshotMaxFiles);
+  }
+  stop = true;
+  writer.join();
+  EXPECT_TRUE(errors.empty()) << errors.size() << " failed, first: " << errors.front();
 }
 
 TEST(LogSnapshotTest, CommandResolvesTheLogFolderFromTheEnvironment) {

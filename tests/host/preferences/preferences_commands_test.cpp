@@ -1,11 +1,12 @@
 #include "preferences/preferences_commands.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <functional>
+#include <optional>
 
+#include "common/settings_file.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ostrel {
@@ -85,42 +86,85 @@ TEST_F(PreferencesCommandsTest, UnreadableFileIsLeftAloneUntilTheNextChange) {
             "  \"micNoticeAccepted\": null,\n  \"micNotice\": null\n}");
 }
 
-TEST_F(PreferencesCommandsTest, FolderThatCannotBeCreatedRejectsSettersButKeepsValuesInMemory) {
-  write_text(config(), "a file where the folder should be");
-  auto state = load();
-  EXPECT_FALSE(preferences_get_overlay(*state).has_value());
+TEST_F(PreferencesCommandsTest, FailedSaveChangesNeitherFileNorMemory) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path& config, const std::filesystem::path& file)> fault;
+    const char* error;
+  } cases[] = {
+      {"full disk", nullptr, "好みを保存できません: File too large (os error 27)"},
+      {"a file where the folder should be",
+       [](const auto& config, const auto&) {
+         std::filesystem::remove_all(config);
+         write_text(config, "not a folder");
+       },
+       "好みを保存できません: Not a directory (os error 20)"},
+      {"a folder where the file should be",
+       [](const auto&, const auto& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+       },
+       "好みを保存できません: Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(config());
+    auto state = load();
+    ASSERT_TRUE(preferences_set_language(*state, "en").ok());
+    ASSERT_TRUE(preferences_set_mic_notice(*state, "v1", "t1").ok());
+    if (c.fault) c.fault(config(), file());
+    const auto kind = std::filesystem::symlink_status(file()).type();
+    const auto text = [&] { return kind == std::filesystem::file_type::regular ? read_text(file()) : ""; };
+    const std::string before = text();
+    {
+      std::optional<test::FileSizeLimit> full_disk;
+      if (!c.fault) full_disk.emplace(16);
+      for (const Status& set : {preferences_set_language(*state, "ja"), preferences_set_mic_notice(*state, "v2", "t2"),
+                                preferences_set_overlay(*state, true)}) {
+        ASSERT_FALSE(set.ok());
+        EXPECT_EQ(set.error(), c.error);
+      }
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(file()).type(), kind);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(preferences_get_language(*state), std::string("en"));
+    EXPECT_EQ(preferences_get_mic_notice(*state), (MicNoticeAcceptance{"v1", "t1"}));
+    EXPECT_FALSE(preferences_get_overlay(*state).has_value());
 
-  auto set = preferences_set_overlay(*state, true);
-  ASSERT_FALSE(set.ok());
-  EXPECT_EQ(set.error(), "好みを保存できません: Not a directory (os error 20)");
-  auto set_notice = preferences_set_mic_notice(*state, "v", "t");
-  ASSERT_FALSE(set_notice.ok());
-  EXPECT_EQ(set_notice.error(), "好みを保存できません: Not a directory (os error 20)");
-
-  EXPECT_EQ(preferences_get_overlay(*state), true);
-  EXPECT_EQ(preferences_get_mic_notice(*state), (MicNoticeAcceptance{"v", "t"}));
+    // Once the fault is gone, the next save of another field writes none of the refused values; a
+    // removed folder is created again.
+    std::filesystem::remove_all(config());
+    ASSERT_TRUE(preferences_set_controls_collapsed(*state, true).ok());
+    EXPECT_EQ(read_text(file()),
+              "{\n  \"language\": \"en\",\n  \"overlay\": null,\n  \"controlsCollapsed\": true,\n"
+              "  \"micNoticeAccepted\": null,\n  \"micNotice\": {\n    \"version\": \"v1\",\n"
+              "    \"acceptedAt\": \"t1\"\n  }\n}");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config()), std::filesystem::directory_iterator()), 1);
+  }
 }
 
-TEST_F(PreferencesCommandsTest, FailedWriteLeavesThePreviousFileWhole) {
+TEST_F(PreferencesCommandsTest, ValuesWhoseFileTheReaderWouldRefuseAreRefused) {
   auto state = load();
-  ASSERT_TRUE(preferences_set_language(*state, "en").ok());
+  const std::string big(600'000, 'a');
+  ASSERT_TRUE(preferences_set_language(*state, big).ok());
   const std::string before = read_text(file());
 
-  // A file-size limit below the file's length makes the write fail part-way, like a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 16;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto set = preferences_set_language(*state, "ja");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-
+  // Two values of 600 kB make a file longer than the reader accepts.
+  auto set = preferences_set_mic_notice(*state, big, "t");
   ASSERT_FALSE(set.ok());
-  EXPECT_EQ(set.error(), "好みを保存できません: File too large (os error 27)");
+  EXPECT_TRUE(set.error().starts_with("好みを保存できません: 1200"));
+  EXPECT_TRUE(set.error().ends_with("bytes, longer than the 1048576 bytes a settings file may hold")) << set.error();
   EXPECT_EQ(read_text(file()), before);
-  EXPECT_EQ(preferences_get_language(*state), std::string("ja"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config()), std::filesystem::directory_iterator()), 1);
+  EXPECT_FALSE(preferences_get_mic_notice(*state).has_value());
+
+  // A file of exactly the cap is written and read back at the next start.
+  const std::size_t overhead = before.size() - big.size();
+  const std::string fits(kMaxSettingsFileBytes - overhead, 'b');
+  ASSERT_TRUE(preferences_set_language(*state, fits).ok());
+  EXPECT_EQ(read_text(file()).size(), kMaxSettingsFileBytes);
+  EXPECT_EQ(preferences_get_language(*load()), fits);
+  EXPECT_FALSE(preferences_set_language(*state, fits + "b").ok());
+  EXPECT_EQ(preferences_get_language(*state), fits);
 }
 
 TEST_F(PreferencesCommandsTest, TextThatCannotBeWrittenOutRejectsWithTheWriterError) {
@@ -130,7 +174,7 @@ TEST_F(PreferencesCommandsTest, TextThatCannotBeWrittenOutRejectsWithTheWriterEr
   EXPECT_TRUE(set.error().starts_with("好みを書き出せません: ")) << set.error();
   EXPECT_GT(set.error().size(), std::string("好みを書き出せません: ").size());
   EXPECT_FALSE(std::filesystem::exists(file()));
-  EXPECT_EQ(preferences_get_language(*state), std::string("\xff"));
+  EXPECT_FALSE(preferences_get_language(*state).has_value());
 }
 
 TEST_F(PreferencesCommandsTest, PoisonedStateReadsAbsentAndRefusesChanges) {

@@ -117,6 +117,7 @@ TEST(PreferencesFileTest, HostileTextsReadOrFailWithoutHarm) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {test::deep_member_then(language), std::nullopt},
       {test::many_keys_then(language), "ja"},
+      {test::colliding_keys_then(language), "ja"},
       {test::nul_then_garbage(language), std::nullopt},
       {test::repeated_ignored_key_then(language), "ja"},
   };

@@ -184,7 +184,8 @@ TEST_F(CommandsFixture, TurningOffStopsCaptureEvenWhenTheFileCannotBeWritten) {
   ASSERT_FALSE(off.ok());
   EXPECT_EQ(off.error().rfind("設定を保存できません: ", 0), 0u) << off.error();
   EXPECT_FALSE(**state->capture().lock());
-  EXPECT_FALSE(state->snapshot().enabled);
+  // The failed save changed nothing: the setting stays on, as the file still says.
+  EXPECT_TRUE(state->snapshot().enabled);
   fs::remove(dir);
   fs::create_directory(dir);
 }

@@ -128,6 +128,7 @@ TEST(SettingsFile, HostileTextsReadOrFailWithoutHarm) {
   const std::pair<std::string, bool> cases[] = {
       {test::deep_member_then(members), false},
       {test::many_keys_then(members), true},
+      {test::colliding_keys_then(members), true},
       {test::nul_then_garbage(members), false},
       {test::repeated_ignored_key_then(members), true},
   };

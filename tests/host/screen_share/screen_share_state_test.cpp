@@ -4,10 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "capture/capture_fakes.hpp"
 #include "common/file_io.hpp"
+#include "common/settings_file.hpp"
 #include "screen_share/screen_share_state.hpp"
+#include "support/file_size_limit.hpp"
 
 namespace ostrel::screen_share {
 namespace {
@@ -77,13 +81,74 @@ TEST_F(StateFixture, SaveReplacesTheFileInsteadOfTruncatingIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);  // no temporary left
 }
 
-TEST_F(StateFixture, UnwritableFolderRejectsButKeepsTheChangeInMemory) {
-  std::ofstream(dir.path / "blocker") << "a file where the folder should be";
-  auto state = load(dir.path / "blocker");
-  auto saved = state->save_enabled(true);
+TEST_F(StateFixture, FailedSaveChangesNeitherFileNorMemory) {
+  const fs::path config = dir.path / "config";
+  const fs::path file = config / "screen_share.json";
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+    const char* error;
+  } cases[] = {
+      {"full disk", nullptr, "設定を保存できません: File too large (os error 27)"},
+      {"a file where the folder should be",
+       [&] {
+         fs::remove_all(config);
+         std::ofstream(config) << "not a folder";
+       },
+       "設定を保存できません: Not a directory (os error 20)"},
+      {"a folder where the file should be",
+       [&] {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       "設定を保存できません: Is a directory (os error 21)"},
+  };
+  const auto target = TargetRef::window("ed", "Ed", "doc");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(config);
+    auto state = load(config);
+    ASSERT_TRUE(state->save_target(target).ok());
+    if (c.fault) c.fault();
+    const auto kind = fs::symlink_status(file).type();
+    const std::string before = read_regular_file(file, 1 << 20).text;
+    {
+      std::optional<ostrel::test::FileSizeLimit> full_disk;
+      if (!c.fault) full_disk.emplace(16);
+      for (auto saved : {state->save_enabled(true), state->save_declined(), state->save_target(TargetRef::monitor("m"))}) {
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error(), c.error);
+      }
+    }
+    EXPECT_EQ(fs::symlink_status(file).type(), kind);
+    EXPECT_EQ(read_regular_file(file, 1 << 20).text, before);
+    EXPECT_EQ(state->snapshot(), (Settings{false, target, false}));
+
+    // Once the fault is gone the next save writes none of the refused changes, and a removed folder
+    // is created again.
+    fs::remove_all(config);
+    ASSERT_TRUE(state->save_enabled(false).ok());
+    EXPECT_EQ(load(config)->snapshot(), (Settings{false, target, false}));
+  }
+}
+
+TEST_F(StateFixture, TargetWhoseFileTheReaderWouldRefuseIsRefused) {
+  auto state = load(dir.path);
+  ASSERT_TRUE(state->save_enabled(true).ok());
+  const std::string before = file_text();
+
+  const auto long_title = TargetRef::window("ed", "Ed", std::string(1'200'000, 't'));
+  auto saved = state->save_target(long_title);
   ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), "設定を保存できません: Not a directory (os error 20)");
-  EXPECT_TRUE(state->snapshot().enabled);
+  EXPECT_TRUE(saved.error().starts_with("設定を保存できません: 1200")) << saved.error();
+  EXPECT_EQ(file_text(), before);
+  EXPECT_EQ(state->snapshot(), (Settings{true, std::nullopt, false}));
+
+  // A title that just fits is written and read back at the next start.
+  const std::size_t overhead = settings_file_text(Settings{true, TargetRef::window("ed", "Ed", ""), false})->size();
+  const auto fits = TargetRef::window("ed", "Ed", std::string(kMaxSettingsFileBytes - overhead, 't'));
+  ASSERT_TRUE(state->save_target(fits).ok());
+  EXPECT_EQ(load(dir.path)->snapshot(), (Settings{true, fits, false}));
 }
 
 TEST_F(StateFixture, PoisonedSettingsReadAsDefaultsAndRefuseChanges) {

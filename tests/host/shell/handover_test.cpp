@@ -62,6 +62,7 @@ TEST(HandoverTest, HostileFramesAreRefusedOrReadWithoutHarm) {
   const std::pair<std::string, bool> cases[] = {
       {test::deep_member_then(members), false},
       {test::many_keys_then(members), true},
+      {test::colliding_keys_then(members), true},
       {test::nul_then_garbage(members), false},
       {test::repeated_ignored_key_then(members), false},
   };

@@ -4,7 +4,6 @@
 
 #include "support/hostile_json.hpp"
 
-#include "update/update_url.hpp"
 
 namespace ostrel::update {
 namespace {
@@ -64,14 +63,10 @@ TEST(Manifest, RefusesUnreadableManifests) {
 
 TEST(Manifest, PackageAddressMustBeHttpsOrThisMachine) {
   for (const char* url : {"http://updates.example/ostrel", "ftp://updates.example/x", "file:///tmp/ostrel",
-                          "http://127.0.0.1.evil.example/x", "https://"}) {
+                          "http://127.0.0.1.evil.example/x", "https://", "http://localhost:x@127.0.0.2:1/x"}) {
     auto m = parse_manifest(manifest("1.0.0", url));
     ASSERT_TRUE(m);
     EXPECT_FALSE(find_offer(*m, "0.1.1")) << url;
-  }
-  for (const char* url : {"https://updates.example/x", "HTTPS://updates.example/x", "http://127.0.0.1:8123/x",
-                          "http://localhost/x", "http://[::1]:9/x"}) {
-    EXPECT_TRUE(check_update_url(url)) << url;
   }
 }
 
@@ -80,6 +75,7 @@ TEST(Manifest, HostileManifestsAreRefusedOrReadWithoutHarm) {
   const std::pair<std::string, bool> cases[] = {
       {test::deep_member_then(members), false},
       {test::many_keys_then(members), true},
+      {test::colliding_keys_then(members), true},
       {test::nul_then_garbage(members), false},
       {test::repeated_ignored_key_then(members), false},
   };

@@ -6,6 +6,14 @@ import type { AddressInfo, Socket } from 'node:net';
 
 export const MANIFEST_PATH = '/desktop/windows/latest.json';
 export const PACKAGE_PATH = '/desktop/ostrel.package';
+/** Where a flood gives up on a client that keeps reading: twice the package's cap. */
+export const FLOOD_END = 1024 * 1024 * 1024;
+
+/**
+ * A hostile answer: "flood" sends an endless body without pause, as fast as the socket takes it;
+ * "drip" announces a body and sends one byte of it every second.
+ */
+export type Stream = 'flood' | 'drip';
 
 /** A minisign key pair of this run. */
 export class MinisignKey {
@@ -59,6 +67,10 @@ export interface UpdatesStandin {
   release: Release | null;
   /** Paths answered with a 302 to the given address instead. */
   readonly redirects: Map<string, string>;
+  /** Paths answered with a hostile stream instead. */
+  readonly streams: Map<string, Stream>;
+  /** Body bytes of floods and drips handed to the socket so far. */
+  readonly streamed: number;
   close(): Promise<void>;
 }
 
@@ -70,9 +82,31 @@ export async function startUpdatesStandin(release: Release | null = null): Promi
 
   const state = { release };
   const redirects = new Map<string, string>();
+  const streams = new Map<string, Stream>();
+  let streamed = 0;
   const send = (res: ServerResponse, status: number, type: string, body: Buffer | string): void => {
     res.writeHead(status, { 'Content-Type': type });
     res.end(body);
+  };
+  const flood = (res: ServerResponse): void => {
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+    const chunk = Buffer.alloc(64 * 1024, 0x20);
+    const more = (): void => {
+      while (!res.destroyed && streamed < FLOOD_END) {
+        streamed += chunk.length;
+        if (!res.write(chunk)) return void res.once('drain', more);
+      }
+      res.end();
+    };
+    more();
+  };
+  const drip = (res: ServerResponse): void => {
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': '100000' });
+    const timer = setInterval(() => {
+      streamed += 1;
+      res.write(' ');
+    }, 1000);
+    res.on('close', () => clearInterval(timer));
   };
   const server = createServer((req, res) => {
     const path = req.url ?? '';
@@ -83,6 +117,8 @@ export async function startUpdatesStandin(release: Release | null = null): Promi
       res.writeHead(302, { Location: location });
       return res.end();
     }
+    const stream = streams.get(path);
+    if (stream !== undefined) return stream === 'flood' ? flood(res) : drip(res);
     if (path === MANIFEST_PATH) {
       if (current === null) return send(res, 204, 'text/plain', '');
       const manifest = {
@@ -110,6 +146,10 @@ export async function startUpdatesStandin(release: Release | null = null): Promi
     key,
     requests,
     redirects,
+    streams,
+    get streamed() {
+      return streamed;
+    },
     get release() {
       return state.release;
     },

@@ -146,6 +146,15 @@ describe('settings panel', () => {
     expect(v.$<HTMLButtonElement>('#ssAccept')?.disabled).toBe(true);
   });
 
+  it('keeps the opener, ask panel, settings and menu in the order they are drawn, so Tab follows the screen', () => {
+    const v = mount({
+      screenTargets: targets,
+      screenShare: { status: { kind: 'asking', waitingForRoom: false, lastResult: null }, settings: settings(), available: true },
+    });
+    const ids = [...(v.$('#controls')?.children ?? [])].map((child) => child.id);
+    expect(ids.slice(-4)).toEqual(['ssLive', 'ssAsk', 'ssSettings', 'menuRow']);
+  });
+
   it('preselects the configured target, else the placeholder; the ask panel the first target', () => {
     const accept = vi.fn();
     const v = mount({

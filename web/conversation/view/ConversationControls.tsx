@@ -1,4 +1,4 @@
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import type { DescribeScreenShare } from '../../shell/contracts/screen';
 import { UpdateBanner } from '../../shell/UpdateBanner';
 import { useTexts } from '../../shell/texts';
@@ -7,6 +7,7 @@ import { LINK_TEXT_KEYS } from './link-text-keys';
 import { MicNotice } from './MicNotice';
 import { ScreenAskPanel } from './ScreenAskPanel';
 import { SettingsPanel } from './SettingsPanel';
+import { useStuck } from './use-stuck';
 
 export interface ConversationControlsProps {
   store: ViewStore;
@@ -18,6 +19,9 @@ export function ConversationControls({ store, describeScreenShare }: Conversatio
   const state = useViewState(store);
   const { t, render } = useTexts();
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const panel = useRef<HTMLElement>(null);
+  const opener = useRef<HTMLElement>(null);
+  const openerStuck = useStuck(panel, opener);
   const collapsed = state.controlsCollapsed;
   const offersAction = state.conversationRestart || state.conversationLink !== null;
   const statusText = render(state.conversationStatus);
@@ -37,7 +41,7 @@ export function ConversationControls({ store, describeScreenShare }: Conversatio
   };
 
   return (
-    <section id="controls" class={classes} hidden={state.screen !== 'conversation'}>
+    <section id="controls" ref={panel} class={classes} hidden={state.screen !== 'conversation'}>
       {state.authNotice !== null && <p id="authNotice">{render(state.authNotice)}</p>}
       <p id="conversationStatus" aria-live="polite" hidden={statusText === '' || (collapsed && !offersAction)}>
         {statusText}
@@ -70,13 +74,14 @@ export function ConversationControls({ store, describeScreenShare }: Conversatio
           {t('conversation.signOut')}
         </button>
       </div>
-      <section id="ssLive" hidden={collapsed}>
+      <section id="ssLive" ref={opener} class={openerStuck ? 'stuck' : undefined} hidden={collapsed}>
         <button type="button" id="ssOpen" aria-expanded={settingsOpen} aria-controls="ssSettings" onClick={toggleSettings}>
           {t('settings.open')}
         </button>
       </section>
-      <SettingsPanel store={store} open={settingsOpen} onClose={() => setSettingsOpen(false)} texts={screenTexts} />
+      {/* Drawn above the settings, so it comes first for the keyboard too. */}
       {state.screenShare?.status.kind === 'asking' && <ScreenAskPanel store={store} askNote={screenTexts.askNote} />}
+      <SettingsPanel store={store} open={settingsOpen} onClose={() => setSettingsOpen(false)} texts={screenTexts} />
       <div id="menuRow">
         <button
           type="button"

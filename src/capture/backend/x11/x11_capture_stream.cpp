@@ -12,6 +12,8 @@
 
 #include "capture/targets/x11/x11_desktop_query.hpp"
 #include "capture/targets/x11/xcb_util.hpp"
+#include "common/log.hpp"
+#include "common/os_error.hpp"
 
 namespace ostrel::capture::x11 {
 namespace {
@@ -20,6 +22,11 @@ using namespace std::chrono;
 
 // X11 hands out pixels on request; this only paces the wait for a minimised window to return.
 constexpr auto kPollInterval = milliseconds(20);
+
+// Every image is read as 32-bit pixels, B, G, R, X in memory; frames hold their rows packed.
+constexpr std::uint32_t kBytesPerPixel = 4;
+
+constexpr std::string_view kLogTarget = "app_lib::capture";
 
 constexpr std::string_view kEntryText = "キャプチャの入口を取得できません: ";
 constexpr std::string_view kOpenText = "対象を開けません: ";
@@ -31,12 +38,55 @@ constexpr std::string_view kConvertText = "フレームを変換できません:
 
 std::string with(std::string_view fixed, std::string_view reason) { return std::string(fixed) + std::string(reason); }
 
+// A part of a frame: where it lies and how large it is, in pixels.
+struct FramePart {
+  std::uint32_t x = 0, y = 0;
+  std::uint32_t width = 0, height = 0;
+};
+
+// A black frame of the capture's size.
+CapturedFrame empty_frame(std::uint32_t width, std::uint32_t height) {
+  CapturedFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.row_pitch = width * kBytesPerPixel;
+  frame.pixels.assign(size_t{frame.row_pitch} * height, 0);
+  return frame;
+}
+
+// A frame of the capture's size, black but for the packed rows of `part` placed where it lies.
+CapturedFrame frame_from(const std::uint8_t* rows, std::uint32_t width, std::uint32_t height, const FramePart& part) {
+  auto frame = empty_frame(width, height);
+  const size_t row_bytes = size_t{part.width} * kBytesPerPixel;
+  std::uint8_t* first = frame.pixels.data() + size_t{part.y} * frame.row_pitch + size_t{part.x} * kBytesPerPixel;
+  for (std::uint32_t y = 0; y < part.height; ++y) {
+    std::memcpy(first + size_t{y} * frame.row_pitch, rows + y * row_bytes, row_bytes);
+  }
+  return frame;
+}
+
+// GetImage of a rectangle of a drawable, with every row of it in the reply.
+Result<XcbPtr<xcb_get_image_reply_t>> get_image(xcb_connection_t* c, xcb_drawable_t drawable, std::int16_t x,
+                                                std::int16_t y, std::uint16_t width, std::uint16_t height) {
+  xcb_generic_error_t* raw = nullptr;
+  XcbPtr<xcb_get_image_reply_t> image(
+      xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u), &raw));
+  XcbError error(raw);
+  if (!image) return make_error(with(kReadText, reply_error_text(error, c)));
+  if (static_cast<size_t>(xcb_get_image_data_length(image.get())) < size_t{width} * height * kBytesPerPixel) {
+    return make_error(with(kReadText, "short image"));
+  }
+  return image;
+}
+
 // Images of this depth must arrive as 32-bit little-endian pixels, B, G, R, X in memory.
 Status check_pixel_layout(xcb_connection_t* c, std::uint8_t depth) {
   const xcb_setup_t* setup = xcb_get_setup(c);
   for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
     if (it.data->depth != depth) continue;
-    if (it.data->bits_per_pixel == 32 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) return ok_status();
+    if (it.data->bits_per_pixel == kBytesPerPixel * 8 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) {
+      return ok_status();
+    }
     return make_error(fmt::format("unsupported pixel format (depth {}, {} bits per pixel, byte order {})", depth,
                                   it.data->bits_per_pixel, setup->image_byte_order));
   }
@@ -101,29 +151,16 @@ class WindowCapture final : public CaptureStream {
     if (!geometry) return make_error(with(kFrameText, reply_error_text(error, c)));
     // Frames keep the size the window had when capture started: a grown window is cut, a shrunk
     // one leaves black.
-    const auto w = std::min<std::uint32_t>(width_, geometry->width);
-    const auto h = std::min<std::uint32_t>(height_, geometry->height);
-    XcbPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, static_cast<std::uint16_t>(w),
-                         static_cast<std::uint16_t>(h), ~0u),
-        &raw));
-    error.reset(raw);
-    if (!image) return make_error(with(kReadText, reply_error_text(error, c)));
+    const FramePart part{0, 0, std::min<std::uint32_t>(width_, geometry->width),
+                         std::min<std::uint32_t>(height_, geometry->height)};
+    auto image = get_image(c, pixmap, 0, 0, static_cast<std::uint16_t>(part.width),
+                           static_cast<std::uint16_t>(part.height));
+    if (!image) return make_error(image.error());
     const auto taken = steady_clock::now();
-    if (auto layout = check_pixel_layout(c, image->depth); !layout) return make_error(with(kConvertText, layout.error()));
-    if (static_cast<size_t>(xcb_get_image_data_length(image.get())) < size_t{w} * h * 4) {
-      return make_error(with(kReadText, "short image"));
+    if (auto layout = check_pixel_layout(c, (*image)->depth); !layout) {
+      return make_error(with(kConvertText, layout.error()));
     }
-
-    CapturedFrame frame;
-    frame.width = width_;
-    frame.height = height_;
-    frame.row_pitch = width_ * 4;
-    frame.pixels.assign(size_t{frame.row_pitch} * height_, 0);
-    const std::uint8_t* src = xcb_get_image_data(image.get());
-    for (std::uint32_t y = 0; y < h; ++y) {
-      std::memcpy(frame.pixels.data() + size_t{y} * frame.row_pitch, src + size_t{y} * w * 4, size_t{w} * 4);
-    }
+    auto frame = frame_from(xcb_get_image_data(image->get()), width_, height_, part);
     frame.age = steady_clock::now() - taken;
     return std::optional<CapturedFrame>(std::move(frame));
   }
@@ -137,20 +174,22 @@ class WindowCapture final : public CaptureStream {
 // A System V shared-memory segment attached to us and to the X server.
 class SharedSegment {
  public:
-  static std::unique_ptr<SharedSegment> attach(xcb_connection_t* c, size_t size) {
+  // The error says why the server and we cannot share memory.
+  static Result<std::unique_ptr<SharedSegment>> attach(xcb_connection_t* c, size_t size) {
     const auto* shm = xcb_get_extension_data(c, &xcb_shm_id);
-    if (shm == nullptr || !shm->present) return nullptr;
+    if (shm == nullptr || !shm->present) return make_error("the X server has no MIT-SHM extension");
     const int id = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0) return nullptr;
+    if (id < 0) return make_error("shmget: " + last_os_error_text());
     void* address = ::shmat(id, nullptr, 0);
+    const int attach_errno = errno;
     // Marked for removal at once: it disappears with the last detach, even if we crash.
     ::shmctl(id, IPC_RMID, nullptr);
-    if (address == reinterpret_cast<void*>(-1)) return nullptr;
+    if (address == reinterpret_cast<void*>(-1)) return make_error("shmat: " + os_error_text(attach_errno));
     auto segment = std::unique_ptr<SharedSegment>(new SharedSegment(c, address, size));
     segment->seg_ = xcb_generate_id(c);
-    // A server on another machine cannot attach it; the caller then reads through the socket.
+    // A server on another machine cannot attach it.
     XcbError error(xcb_request_check(c, xcb_shm_attach_checked(c, segment->seg_, static_cast<std::uint32_t>(id), 0)));
-    if (error) return nullptr;
+    if (error) return make_error("the X server cannot attach the segment: " + error_text(*error));
     segment->attached_ = true;
     return segment;
   }
@@ -177,9 +216,21 @@ class SharedSegment {
   bool attached_ = false;
 };
 
+// Empty (a width or height of 0 or less) when the two do not overlap.
+Rect intersection(const Rect& a, const Rect& b) {
+  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+// "300x200+1770+980", as xrandr writes a geometry.
+std::string geometry_text(const Rect& rect) {
+  return fmt::format("{}x{}+{}+{}", rect.width(), rect.height(), rect.left, rect.top);
+}
+
 // A monitor is read where it is now, looked up by name at every attempt: a monitor that moved or
 // changed size keeps its name. Frames keep the size the monitor had when capture started: a
-// grown monitor is cut, a shrunk one leaves black.
+// grown monitor is cut, a shrunk one leaves black. Only what lies on the screen can be read (a
+// monitor can reach past it for a moment while a screen is plugged in); the rest is black too.
 class MonitorCapture final : public CaptureStream {
  public:
   MonitorCapture(Connection connection, MonitorRecord monitor)
@@ -187,45 +238,74 @@ class MonitorCapture final : public CaptureStream {
         device_(std::move(monitor.device)),
         width_(static_cast<std::uint16_t>(monitor.rect.width())),
         height_(static_cast<std::uint16_t>(monitor.rect.height())) {
-    segment_ = SharedSegment::attach(connection_.get(), size_t{width_} * height_ * 4);
+    auto segment = SharedSegment::attach(connection_.get(), size_t{width_} * height_ * kBytesPerPixel);
+    if (segment) {
+      segment_ = std::move(*segment);
+    } else if (log::enabled(log::Level::info)) {
+      log::info(kLogTarget, "MIT-SHM is unavailable, monitor frames come through the X connection: " + segment.error());
+    }
   }
 
   Result<std::optional<CapturedFrame>> read_next_frame(nanoseconds /*longest_wait*/) override {
+    xcb_connection_t* c = connection_.get();
+    const auto screen_cookie = xcb_get_geometry(c, connection_.root());
     const auto monitors = list_monitors(connection_);
+    xcb_generic_error_t* raw = nullptr;
+    XcbPtr<xcb_get_geometry_reply_t> screen(xcb_get_geometry_reply(c, screen_cookie, &raw));
+    XcbError error(raw);
     const auto now = std::find_if(monitors.begin(), monitors.end(),
                                   [&](const MonitorRecord& m) { return m.device == device_; });
     // Gone: the worker's liveness check ends the capture.
     if (now == monitors.end()) return std::optional<CapturedFrame>{};
-    const Area area{static_cast<std::int16_t>(now->rect.left), static_cast<std::int16_t>(now->rect.top),
-                    static_cast<std::uint16_t>(std::clamp<std::int64_t>(now->rect.width(), 0, width_)),
-                    static_cast<std::uint16_t>(std::clamp<std::int64_t>(now->rect.height(), 0, height_))};
-    if (area.width == 0 || area.height == 0) return std::optional<CapturedFrame>(empty_frame());
+    if (!screen) return make_error(with(kReadText, reply_error_text(error, c)));
+
+    const Rect& rect = now->rect;
+    const Rect wanted{rect.left, rect.top,
+                      static_cast<std::int32_t>(rect.left + std::clamp<std::int64_t>(rect.width(), 0, width_)),
+                      static_cast<std::int32_t>(rect.top + std::clamp<std::int64_t>(rect.height(), 0, height_))};
+    if (wanted.width() == 0 || wanted.height() == 0) return std::optional<CapturedFrame>(empty_frame(width_, height_));
+    const Rect screen_rect{0, 0, screen->width, screen->height};
+    const Rect shown = intersection(wanted, screen_rect);
+    const bool off = shown.width() <= 0 || shown.height() <= 0;
+    note_placement(off ? Placement::off_screen : shown == wanted ? Placement::on_screen : Placement::partly_off, rect,
+                   screen_rect);
+    if (off) {
+      return make_error(with(kReadText, fmt::format("monitor {} at {} lies outside the screen ({}x{})", device_,
+                                                    geometry_text(rect), screen->width, screen->height)));
+    }
+    const Area area{static_cast<std::int16_t>(shown.left), static_cast<std::int16_t>(shown.top),
+                    FramePart{static_cast<std::uint32_t>(shown.left - wanted.left),
+                              static_cast<std::uint32_t>(shown.top - wanted.top),
+                              static_cast<std::uint32_t>(shown.width()), static_cast<std::uint32_t>(shown.height())}};
     return segment_ ? read_shared(area) : read_plain(area);
   }
 
  private:
+  // A rectangle of the root window, and where it goes in the frame.
   struct Area {
     std::int16_t x, y;
-    std::uint16_t width, height;
+    FramePart part;
   };
 
-  CapturedFrame empty_frame() const {
-    CapturedFrame frame;
-    frame.width = width_;
-    frame.height = height_;
-    frame.row_pitch = frame.width * 4;
-    frame.pixels.assign(size_t{frame.row_pitch} * height_, 0);
-    return frame;
-  }
+  enum class Placement { on_screen, partly_off, off_screen };
 
-  // Rows of the area, packed, placed at the top left of a frame of the capture's size.
-  CapturedFrame frame_from(const std::uint8_t* rows, const Area& area) const {
-    auto frame = empty_frame();
-    const size_t row_bytes = size_t{area.width} * 4;
-    for (std::uint32_t y = 0; y < area.height; ++y) {
-      std::memcpy(frame.pixels.data() + size_t{y} * frame.row_pitch, rows + y * row_bytes, row_bytes);
+  // Logged when it changes, not at every frame.
+  void note_placement(Placement now, const Rect& monitor, const Rect& screen) {
+    if (now == placement_) return;
+    placement_ = now;
+    const auto where = fmt::format("monitor {} at {} on a {}x{} screen", device_, geometry_text(monitor),
+                                   screen.width(), screen.height());
+    switch (now) {
+      case Placement::on_screen:
+        if (log::enabled(log::Level::info)) log::info(kLogTarget, where + ": on the screen again");
+        break;
+      case Placement::partly_off:
+        if (log::enabled(log::Level::info)) log::info(kLogTarget, where + ": reaches past it; that part stays black");
+        break;
+      case Placement::off_screen:
+        if (log::enabled(log::Level::warn)) log::warn(kLogTarget, where + ": lies outside it; no frames meanwhile");
+        break;
     }
-    return frame;
   }
 
   Result<std::optional<CapturedFrame>> read_shared(const Area& area) {
@@ -233,30 +313,24 @@ class MonitorCapture final : public CaptureStream {
     xcb_generic_error_t* raw = nullptr;
     XcbPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c,
-        xcb_shm_get_image(c, connection_.root(), area.x, area.y, area.width, area.height, ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->seg(), 0),
+        xcb_shm_get_image(c, connection_.root(), area.x, area.y, static_cast<std::uint16_t>(area.part.width),
+                          static_cast<std::uint16_t>(area.part.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          segment_->seg(), 0),
         &raw));
     XcbError error(raw);
     if (!reply) return make_error(with(kReadText, reply_error_text(error, c)));
     const auto taken = steady_clock::now();
-    auto frame = frame_from(segment_->data(), area);
+    auto frame = frame_from(segment_->data(), width_, height_, area.part);
     frame.age = steady_clock::now() - taken;
     return std::optional<CapturedFrame>(std::move(frame));
   }
 
   Result<std::optional<CapturedFrame>> read_plain(const Area& area) {
-    xcb_connection_t* c = connection_.get();
-    xcb_generic_error_t* raw = nullptr;
-    XcbPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_.root(), area.x, area.y, area.width, area.height, ~0u),
-        &raw));
-    XcbError error(raw);
-    if (!image) return make_error(with(kReadText, reply_error_text(error, c)));
+    auto image = get_image(connection_.get(), connection_.root(), area.x, area.y,
+                           static_cast<std::uint16_t>(area.part.width), static_cast<std::uint16_t>(area.part.height));
+    if (!image) return make_error(image.error());
     const auto taken = steady_clock::now();
-    if (static_cast<size_t>(xcb_get_image_data_length(image.get())) < size_t{area.width} * area.height * 4) {
-      return make_error(with(kReadText, "short image"));
-    }
-    auto frame = frame_from(xcb_get_image_data(image.get()), area);
+    auto frame = frame_from(xcb_get_image_data(image->get()), width_, height_, area.part);
     frame.age = steady_clock::now() - taken;
     return std::optional<CapturedFrame>(std::move(frame));
   }
@@ -266,6 +340,7 @@ class MonitorCapture final : public CaptureStream {
   std::uint16_t width_;
   std::uint16_t height_;
   std::unique_ptr<SharedSegment> segment_;
+  Placement placement_ = Placement::on_screen;
 };
 
 Result<std::unique_ptr<CaptureStream>> create_window_capture(Connection connection, xcb_window_t window) {

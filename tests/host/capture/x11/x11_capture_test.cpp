@@ -11,6 +11,7 @@
 #include "capture/backend/x11/x11_capture_platform.hpp"
 #include "capture/capture_fakes.hpp"
 #include "capture/targets/target_resolution.hpp"
+#include "logs/log_recorder.hpp"
 #include "test_window.hpp"
 
 namespace ostrel::capture {
@@ -275,6 +276,104 @@ TEST_F(X11Capture, MonitorIsReadWhereItIsNowAtItsFirstSizeAndEndsWhenGone) {
   worker->stop();
   display.destroy(first);
   display.destroy(second);
+}
+
+// A monitor that reaches past the screen (for a moment while a screen is plugged in) is read where
+// it lies on the screen; the rest of the frame is black.
+TEST_F(X11Capture, MonitorPartlyOffTheScreenGivesItsOnScreenPart) {
+  struct Case {
+    const char* name;
+    int x, y;                    // the monitor's 300 x 200 rectangle
+    std::uint32_t on_x, on_y;    // a frame pixel on the screen, inside a marker
+    std::uint32_t off_x, off_y;  // a frame pixel off the screen
+  };
+  const Case cases[] = {
+      {"past the bottom right", 1770, 980, 75, 50, 200, 150},
+      {"before the top left", -150, -100, 225, 150, 50, 50},
+  };
+  // Markers cover each monitor's on-screen part.
+  const auto top_left = display.create_window(kColour, 0, 0, 300, 200, "tl", std::string("t\0T\0", 4), true);
+  display.fill(top_left, kColour, 300, 200);
+  const auto bottom_right = display.create_window(kColour, 1620, 880, 300, 200, "br", std::string("b\0B\0", 4), true);
+  display.fill(bottom_right, kColour, 300, 200);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestMonitor monitor("OSTREL-PART-" + std::to_string(::getpid()));
+    monitor.place(c.x, c.y, 300, 200);
+    auto desktop = platform->open_desktop();
+    auto resolved = resolve_target(*desktop, TargetRef::monitor(monitor.name()));
+    ASSERT_TRUE(resolved.ok()) << resolved.error();
+    auto stream = platform->create_capture(*resolved, 10s);
+    ASSERT_TRUE(stream.ok()) << stream.error();
+    auto read = (*stream)->read_next_frame(2500ms);
+    ASSERT_TRUE(read.ok() && *read) << (read.ok() ? "no frame" : read.error());
+    EXPECT_EQ((*read)->width, 300u);
+    EXPECT_EQ((*read)->height, 200u);
+    EXPECT_EQ(pixel_at(**read, c.on_x, c.on_y), kColour);
+    EXPECT_EQ(pixel_at(**read, c.off_x, c.off_y), 0u);
+  }
+
+  // Through the worker: the first attempt, at once, gives a frame of the monitor's size.
+  TestMonitor monitor("OSTREL-PART-" + std::to_string(::getpid()));
+  monitor.place(1770, 980, 300, 200);
+  auto worker = spawn_capture_worker(app, TargetRef::monitor(monitor.name()), WorkerServices{platform});
+  ASSERT_TRUE(worker.ok()) << worker.error();
+  const auto events = app.wait_for_events(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].payload["capturable"], true);
+  ASSERT_EQ(events[1].name, "ostrel://frame-ready") << events[1].payload.dump();
+  EXPECT_EQ(events[1].payload["width"], 300);
+  EXPECT_EQ(events[1].payload["height"], 200);
+  worker->stop();
+  display.destroy(top_left);
+  display.destroy(bottom_right);
+}
+
+// Wholly off the screen there is nothing to read: every attempt fails with the reason, the log says
+// so once, and the capture goes on.
+TEST_F(X11Capture, MonitorWhollyOffTheScreenIsReportedAndLoggedOnce) {
+  test::LogRecorder log;
+  TestMonitor monitor("OSTREL-OFF-" + std::to_string(::getpid()));
+  monitor.place(0, 0, 300, 200);
+  auto desktop = platform->open_desktop();
+  auto resolved = resolve_target(*desktop, TargetRef::monitor(monitor.name()));
+  ASSERT_TRUE(resolved.ok()) << resolved.error();
+  auto stream = platform->create_capture(*resolved, 10s);
+  ASSERT_TRUE(stream.ok()) << stream.error();
+
+  const std::string reason =
+      "フレームを読めません: monitor " + monitor.name() + " at 300x200+2000+0 lies outside the screen (1920x1080)";
+  monitor.place(2000, 0, 300, 200);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto read = (*stream)->read_next_frame(2500ms);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), reason);
+  }
+  monitor.place(100, 100, 300, 200);
+  auto read = (*stream)->read_next_frame(2500ms);
+  ASSERT_TRUE(read.ok() && *read) << (read.ok() ? "no frame" : read.error());
+
+  std::vector<std::string> lines;
+  for (const auto& record : log.records()) {
+    if (record.target == "app_lib::capture" && record.message.starts_with("monitor " + monitor.name())) {
+      lines.push_back(record.message);
+    }
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("lies outside it"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("on the screen again"), std::string::npos) << lines[1];
+
+  // Through the worker: the first attempt, at once, reports the failure.
+  monitor.place(2000, 0, 300, 200);
+  auto worker = spawn_capture_worker(app, TargetRef::monitor(monitor.name()), WorkerServices{platform});
+  ASSERT_TRUE(worker.ok()) << worker.error();
+  const auto events = app.wait_for_events(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].payload["capturable"], true);
+  ASSERT_EQ(events[1].name, "ostrel://frame-failed") << events[1].payload.dump();
+  EXPECT_EQ(events[1].payload["reason"], reason);
+  worker->stop();
 }
 
 }  // namespace
