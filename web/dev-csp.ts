@@ -23,7 +23,7 @@ export function originOf(address: string): string {
   return `${match[1]!.toLowerCase()}://${match[2]!.toLowerCase()}`;
 }
 
-export function domainOf(name: string): string {
+function domainOf(name: string): string {
   const text = name.trim();
   if (text === '') return '';
   if (!/^[A-Za-z0-9.-]+$/.test(text)) throw new Error(`not a domain name: ${text}`);
@@ -31,7 +31,7 @@ export function domainOf(name: string): string {
 }
 
 /** The placeholders of config/csp.json from the page's deployment values. */
-export function placeholdersFromEnv(env: Record<string, string | undefined>): Record<string, string> {
+function placeholdersFromEnv(env: Record<string, string | undefined>): Record<string, string> {
   const region = domainOf(env.VITE_COGNITO_REGION ?? '');
   const endpoint = originOf(env.VITE_COGNITO_ENDPOINT ?? '');
   return {
@@ -45,7 +45,7 @@ export function placeholdersFromEnv(env: Record<string, string | undefined>): Re
 }
 
 /** Policy text; a source whose placeholder has no value is left out, as the host does. */
-export function policyText(directives: Directives, values: Record<string, string>): string {
+function policyText(directives: Directives, values: Record<string, string>): string {
   return Object.entries(directives)
     .map(([name, sources]) => {
       const kept: string[] = [];

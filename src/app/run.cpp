@@ -21,8 +21,6 @@
 namespace ostrel {
 namespace {
 
-constexpr int kFatalStatus = 101;
-
 // The shell's reply channel as the dispatcher's.
 ReplyChannel reply_channel(const shell::CommandReply& reply) {
   return [reply](Result<CommandValue> result) {
@@ -50,7 +48,7 @@ Status setup_closure(shell::App& app) {
 
 int fatal(const std::string& message) {
   panic::report(panic::Info{"run", message});
-  return kFatalStatus;
+  return kPanicExitStatus;
 }
 
 }  // namespace
@@ -83,7 +81,7 @@ int run(int argc, char** argv) {
   if (!*started) {
     std::fprintf(stderr, "the generated configuration panicked during its creation\n");
     std::fflush(stderr);
-    return kFatalStatus;
+    return kPanicExitStatus;
   }
 
   auto built = builder.build(std::move(*config));

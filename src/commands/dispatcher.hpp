@@ -1,5 +1,5 @@
 #pragma once
-// The command handler: recognises the host's own 25 commands, reads their arguments and calls
+// The command handler: recognises the host's own commands, reads their arguments and calls
 // their bodies. Calls under any other name go back to the shell.
 #include <string>
 

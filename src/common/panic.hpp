@@ -6,6 +6,13 @@
 #include <string>
 #include <string_view>
 
+namespace ostrel {
+
+// The exit status of a process that a panic, or a fatal failure at start, ends.
+inline constexpr int kPanicExitStatus = 101;
+
+}  // namespace ostrel
+
 namespace ostrel::panic {
 
 struct Info {

@@ -1,5 +1,5 @@
 #pragma once
-// The bodies of the eight preferences_ commands. Getters never fail and answer absent (null) when
+// The bodies of the preferences_ commands. Getters never fail and answer absent (null) when
 // the state is poisoned; setters store the value as present and rewrite the whole file, or answer
 // with a fixed Japanese message and change nothing (a value whose file would be longer than the
 // reader accepts is refused the same way).

@@ -1,5 +1,5 @@
 #pragma once
-// Bodies of the eight screen_ commands. Each returns its reply value or the user-facing message.
+// Bodies of the screen_ commands. Each returns its reply value or the user-facing message.
 #include <cstdint>
 #include <vector>
 

@@ -48,7 +48,7 @@ void Bridge::invoke(const QString& name, const QString& args_json, int call_id) 
 }
 
 void Bridge::route(const std::string& name, const Json& args, const CommandReply& reply) {
-  if (name.rfind("plugin:", 0) == 0) {
+  if (name.starts_with(kPluginCommandPrefix)) {
     if (!router_) {
       reply.reject(command_not_found(name));
       return;

@@ -7,9 +7,7 @@
 
 namespace ostrel::shell {
 
-inline constexpr int kPanicExitStatus = 101;
-
-// Ends the event loop with status 101 (or the process, when no loop runs).
+// Ends the event loop with kPanicExitStatus (or the process, when no loop runs).
 void end_after_main_thread_panic();
 
 template <class Fn>

@@ -8,17 +8,19 @@ namespace ostrel::shell {
 namespace {
 
 constexpr std::string_view kAllow = ":allow-";
+// Permission names of the shell's core modules (window, app, event) carry it; command keys do not.
+constexpr std::string_view kCoreModulePrefix = "core:";
 
 // "core:window:allow-set-always-on-top" -> "plugin:window|set_always_on_top".
 std::optional<std::string> command_key(std::string_view permission) {
   const auto at = permission.rfind(kAllow);
   if (at == std::string_view::npos || at + kAllow.size() == permission.size()) return std::nullopt;
   auto module = permission.substr(0, at);
-  if (module.starts_with("core:")) module.remove_prefix(5);
+  if (module.starts_with(kCoreModulePrefix)) module.remove_prefix(kCoreModulePrefix.size());
   if (module.empty() || module.find(':') != std::string_view::npos) return std::nullopt;
   std::string command(permission.substr(at + kAllow.size()));
   std::ranges::replace(command, '-', '_');
-  return "plugin:" + std::string(module) + "|" + command;
+  return std::string(kPluginCommandPrefix) + std::string(module) + "|" + command;
 }
 
 struct Resolver {

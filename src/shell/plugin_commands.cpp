@@ -19,12 +19,12 @@
 namespace ostrel::shell {
 namespace {
 
-Result<std::string> string_arg(const Json& args, std::string_view name, std::string_view key) {
-  return read_argument<std::string>(args, key, name, read_string);
+Result<std::string> string_arg(const Json& args, std::string_view command, std::string_view key) {
+  return read_argument<std::string>(args, command, key, read_string);
 }
 
-Result<bool> bool_arg(const Json& args, std::string_view name, std::string_view key) {
-  return read_argument<bool>(args, key, name, read_bool);
+Result<bool> bool_arg(const Json& args, std::string_view command, std::string_view key) {
+  return read_argument<bool>(args, command, key, read_bool);
 }
 
 // The page speaks in physical pixels, as the window manager does.
@@ -141,8 +141,8 @@ void PluginCommands::handle(const CallOrigin& origin, const std::string& key, co
     if (!panic::guard("command " + key, [&] { it->second(args, reply); })) reply(make_error("command " + key + " failed"));
     return;
   }
-  const auto bar = key.find('|');
-  const auto module = key.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
+  const auto name = std::string_view(key).substr(kPluginCommandPrefix.size());
+  const auto module = std::string(name.substr(0, name.find('|')));
   if (const auto it = modules_.find(module); it != modules_.end() && it->second) {
     it->second->handle(origin, key, args, std::move(reply));
     return;
@@ -156,10 +156,10 @@ void PluginCommands::add_async(const std::string& key, AsyncCommand command) {
   async_commands_[key] = std::move(command);
 }
 
-void PluginCommands::add_window(const std::string& command, WindowCommand body) {
-  const std::string key = "plugin:window|" + command;
-  add(key, [this, key, body = std::move(body)](const Json& args) -> Result<Json> {
-    auto label = string_arg(args, "label", key);
+void PluginCommands::add_window(const std::string& name, WindowCommand body) {
+  const std::string command = "plugin:window|" + name;
+  add(command, [this, command, body = std::move(body)](const Json& args) -> Result<Json> {
+    auto label = string_arg(args, command, "label");
     if (!label) return make_error(label.error());
     QWindow* window = hooks_.window ? hooks_.window(*label) : nullptr;
     if (window == nullptr) return make_error("window not found");
@@ -178,7 +178,7 @@ void PluginCommands::add_window_commands() {
     return Json(nullptr);
   });
   add_window("set_always_on_top", [](QWindow& w, const Json& args) -> Result<Json> {
-    auto on = bool_arg(args, "value", "plugin:window|set_always_on_top");
+    auto on = bool_arg(args, "plugin:window|set_always_on_top", "value");
     if (!on) return make_error(on.error());
     // On a mapped window the platform asks the window manager for the "above" state; the window
     // is not re-created.
@@ -191,7 +191,7 @@ void PluginCommands::add_window_commands() {
     return Json(nullptr);
   });
   add_window("start_resize_dragging", [](QWindow& w, const Json& args) -> Result<Json> {
-    auto direction = string_arg(args, "value", "plugin:window|start_resize_dragging");
+    auto direction = string_arg(args, "plugin:window|start_resize_dragging", "value");
     if (!direction) return make_error(direction.error());
     const auto edges = resize_edges(*direction);
     if (!edges) {
@@ -285,8 +285,9 @@ void PluginCommands::add_window_commands() {
   });
   // No theme is known to Qt 6.4 on this platform.
   add_window("theme", [](QWindow&, const Json&) -> Result<Json> { return Json(nullptr); });
-  for (const char* mobile_only : {"activity_name", "scene_identifier"}) {
-    add_window(mobile_only, [](QWindow&, const Json&) -> Result<Json> {
+  // Queries of windows that this platform does not have.
+  for (const char* unsupported : {"activity_name", "scene_identifier"}) {
+    add_window(unsupported, [](QWindow&, const Json&) -> Result<Json> {
       return make_error("not supported on this platform");
     });
   }
@@ -303,12 +304,12 @@ void PluginCommands::add_event_commands() {
   // The bridge hands every event to the page, whose bridge keeps the listeners; the id lets the
   // page say which listening it ends.
   add("plugin:event|listen", [this](const Json& args) -> Result<Json> {
-    auto event = string_arg(args, "event", "plugin:event|listen");
+    auto event = string_arg(args, "plugin:event|listen", "event");
     if (!event) return make_error(event.error());
     return Json(next_listener_id_++);
   });
   add("plugin:event|unlisten", [](const Json& args) -> Result<Json> {
-    auto event = string_arg(args, "event", "plugin:event|unlisten");
+    auto event = string_arg(args, "plugin:event|unlisten", "event");
     if (!event) return make_error(event.error());
     return Json(nullptr);
   });
@@ -316,7 +317,7 @@ void PluginCommands::add_event_commands() {
 
 void PluginCommands::add_opener_commands() {
   add_async("plugin:opener|open_url", [this](const Json& args, PluginReply reply) {
-    auto url = string_arg(args, "url", "plugin:opener|open_url");
+    auto url = string_arg(args, "plugin:opener|open_url", "url");
     if (!url) return reply(make_error(url.error()));
     // Only the system's default handler: naming a program to open with is not admitted.
     if (args.contains("with") && !args.at("with").is_null()) {

@@ -41,7 +41,8 @@ class PluginCommands : public PluginRouter {
 
   void add(const std::string& key, Command command);
   void add_async(const std::string& key, AsyncCommand command);
-  void add_window(const std::string& command, WindowCommand body);
+  // name: the part after "plugin:window|".
+  void add_window(const std::string& name, WindowCommand body);
   void add_window_commands();
   void add_app_commands();
   void add_event_commands();

@@ -3,11 +3,15 @@
 // Every call is checked against the permission table before it runs.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/result.hpp"
 #include "common/strict_json.hpp"
 
 namespace ostrel::shell {
+
+// What every shell command's name starts with; the bridge routes such calls here.
+inline constexpr std::string_view kPluginCommandPrefix = "plugin:";
 
 // Where a bridge call came from, as the web view reports it.
 struct CallOrigin {

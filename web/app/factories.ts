@@ -16,22 +16,22 @@ import type {
   MicControllerLike,
   MicNoticeRecord,
   RoomClientLike,
-  RoomPortLike,
+  RoomPort,
   VoiceLevelProviderLike,
 } from '../shell/contracts/conversation';
-import type { ScreenCapture, ScreenShareController } from '../shell/contracts/screen';
-import type { UpdateController } from '../shell/contracts/updates';
+import type { ScreenCapture, ScreenShareControllerLike } from '../shell/contracts/screen';
+import type { UpdateControllerLike } from '../shell/contracts/updates';
 import { HostLogs, openThirdPartyNotices } from '../shell/host-logs';
 import { BrowserLinkOpener, HostLinkOpener, type LinkOpener } from '../shell/link-opener';
 import { MainView } from './main-view';
 import { BrowserPreferenceStore, HostPreferenceStore, type PreferenceStore } from '../shell/preference-store';
-import { UpdateController as DefaultUpdateController } from '../shell/update-controller';
+import { UpdateController } from '../shell/update-controller';
 import { BrowserUpdateSource, HostUpdateSource, type UpdateSource } from '../shell/update-source';
 import { BrowserWindowControl, HostWindowControl, type WindowControl } from '../shell/window-control';
 import { installWindowDrag } from '../shell/window-drag';
 
 export interface BootstrapFactories {
-  /** Asked afresh at each choice; the answer cannot change while the page lives. */
+  /** Asked once, at the start: the answer cannot change while the page lives. */
   isHosted(): boolean;
 
   // Console capture with redaction (web/shell, console capture).
@@ -65,7 +65,7 @@ export interface BootstrapFactories {
   ): SignInControllerLike;
 
   // Conversation lifecycle, its outcomes in the view and the microphone (web/conversation).
-  conversationLifecycle(port: RoomPortLike): ConversationLifecycleLike;
+  conversationLifecycle(port: RoomPort): ConversationLifecycleLike;
   connectWithToken(auth: AuthSessionLike, room: RoomClientLike, idempotencyKey: string, signal?: AbortSignal): Promise<void>;
   showStartFailure(
     view: MainView,
@@ -82,10 +82,10 @@ export interface BootstrapFactories {
   micController(view: MainView, room: RoomClientLike, notice: MicNoticeRecord): MicControllerLike;
 
   // Screen sharing (web/screen).
-  screenShare(view: MainView, room: RoomClientLike, capture: ScreenCapture): ScreenShareController;
+  screenShare(view: MainView, room: RoomClientLike, capture: ScreenCapture): ScreenShareControllerLike;
 
   // Updates (update controller).
-  updateController(source: UpdateSource): UpdateController;
+  updateController(source: UpdateSource): UpdateControllerLike;
 
   // The avatar (web/avatar).
   avatar(): AvatarControls;
@@ -123,7 +123,7 @@ export const DEFAULT_FACTORIES: BootstrapFactories = {
   ...SCREEN_FACTORIES,
 
   // Checks, downloads and installs over the update source; never starts without one.
-  updateController: (source) => new DefaultUpdateController(source),
+  updateController: (source) => new UpdateController(source),
 
   // The avatar manager and graphics context (web/avatar).
   avatar: () => avatarControls,

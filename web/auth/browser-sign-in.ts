@@ -6,11 +6,11 @@ import { sessionFromTokens } from './tokens';
 import type { SignedInSession } from './types';
 import { USER_POOL_TIMEOUT_MS, type UserPoolConfig } from './user-pool-config';
 
-export const PKCE_VERIFIER_BYTES = 32;
+const PKCE_VERIFIER_BYTES = 32;
 export const OAUTH_REDIRECT_URI = 'us.tamsor.desktop:/auth/callback';
-export const OAUTH_SCOPE = 'openid email profile';
+const OAUTH_SCOPE = 'openid email profile';
 
-export function base64UrlEncode(bytes: Uint8Array): string {
+function base64UrlEncode(bytes: Uint8Array): string {
   let binary = '';
   for (const b of bytes) binary += String.fromCharCode(b);
   return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');

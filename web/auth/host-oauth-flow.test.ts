@@ -4,7 +4,9 @@ import { setHostBridge } from '../shell/bridge';
 import { installFakeHost, type FakeHost } from '../shell/testing/fake-host';
 import { signInThroughBrowser } from './browser-sign-in';
 import { authFactories } from './factories';
-import { DEEP_LINK_NEW_URL_EVENT, HostOAuthFlow, OAUTH_TIMEOUT_MS, readCallback } from './host-oauth-flow';
+import { HostOAuthFlow, OAUTH_TIMEOUT_MS, readCallback } from './host-oauth-flow';
+
+const DEEP_LINK_NEW_URL_EVENT = 'deep-link://new-url';
 import { BrowserOAuthFlow } from './oauth-flow';
 
 const STATE = 'c3RhdGUtb2YtdGhpcy10cnk';

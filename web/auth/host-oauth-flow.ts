@@ -7,28 +7,27 @@ import { OstrelAuthError } from './errors';
 import type { OAuthFlow } from './oauth-flow';
 
 export const OAUTH_TIMEOUT_MS = 300_000;
-export const DEEP_LINK_NEW_URL_EVENT = 'deep-link://new-url';
 
 const CALLBACK_SCHEME = OAUTH_REDIRECT_URI.slice(0, OAUTH_REDIRECT_URI.indexOf(':') + 1);
 const CALLBACK_PATH = OAUTH_REDIRECT_URI.slice(CALLBACK_SCHEME.length);
 
 /** Opens the address in the system's default browser; fails with the shell's error when refused. */
-export function openUrl(url: string): Promise<void> {
+function openUrl(url: string): Promise<void> {
   return new HostLinkOpener().open(url);
 }
 
-/** The URL texts of a deep-link payload; anything that is not a list of texts carries none. */
+/** The URL texts of a deep-link payload, read as outside data: anything that is not a list of texts carries none. */
 function urlTexts(payload: unknown): string[] {
   return Array.isArray(payload) ? payload.filter((item): item is string => typeof item === 'string') : [];
 }
 
 /** Deep links that reach the running application, a second start's included. */
-export function onDeepLink(handler: (urls: string[]) => void): Promise<UnlistenFn> {
-  return listenEvent<unknown>(DEEP_LINK_NEW_URL_EVENT, (event) => handler(urlTexts(event.payload)));
+function onDeepLink(handler: (urls: string[]) => void): Promise<UnlistenFn> {
+  return listenEvent('deep-link://new-url', (event) => handler(urlTexts(event.payload)));
 }
 
 /** The last deep link the host has seen, as a list (empty when there is none). */
-export async function currentDeepLink(): Promise<string[]> {
+async function currentDeepLink(): Promise<string[]> {
   return urlTexts(await invokeCommand('plugin:deep-link|get_current'));
 }
 

@@ -14,7 +14,7 @@ export function normalizeEmail(text: string): string {
 }
 
 /** base64url ("-" and "_", padding optional) decoded to bytes, read as UTF-8. */
-export function base64UrlDecodeText(text: string): string {
+function base64UrlDecodeText(text: string): string {
   const base64 = text.replace(/-/g, '+').replace(/_/g, '/');
   const padded = base64 + '='.repeat((4 - (base64.length % 4)) % 4);
   const binary = atob(padded);

@@ -10,7 +10,7 @@ export interface UserPoolConfig {
   endpoint: string;
 }
 
-export const DEFAULT_REGION = 'ap-northeast-1';
+const DEFAULT_REGION = 'ap-northeast-1';
 
 /** Each request to the user pool; a service that accepts the connection and never answers must not keep the sign-in busy. */
 export const USER_POOL_TIMEOUT_MS = 20_000;

@@ -4,7 +4,7 @@ import { OstrelGraphicsContext } from './graphics-context';
 import type { AvatarParameterProvider } from './parameter-provider';
 import { SleepState } from './sleep';
 
-export const CUBISM_LOG_LEVEL = LogLevel.LogLevel_Verbose;
+const CUBISM_LOG_LEVEL = LogLevel.LogLevel_Verbose;
 
 /** The avatar's single entry point: start, frame loop, sleep switch, release. */
 export class AvatarManager {

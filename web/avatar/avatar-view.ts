@@ -7,11 +7,11 @@ import type { ShaderCreator } from './shader-creator';
 import type { TextureManager } from './texture-manager';
 
 /** CSS pixels of canvas height at and above which the view is not zoomed. */
-export const BUST_ZOOM_REFERENCE_HEIGHT = 480;
+const BUST_ZOOM_REFERENCE_HEIGHT = 480;
 /** Lowest model height that stays visible at the largest zoom (top 1, bottom -1). */
-export const BUST_BOTTOM_Y = -0.45;
-export const VIEW_MIN_SCALE = 0.8;
-export const VIEW_MAX_SCALE = 2;
+const BUST_BOTTOM_Y = -0.45;
+const VIEW_MIN_SCALE = 0.8;
+const VIEW_MAX_SCALE = 2;
 const MAX_BUST_ZOOM = 2 / (1 - BUST_BOTTOM_Y);
 
 export interface CanvasMetrics {
@@ -25,7 +25,7 @@ export interface CanvasMetrics {
   top: number;
 }
 
-export function canvasMetrics(canvas: HTMLCanvasElement): CanvasMetrics {
+function canvasMetrics(canvas: HTMLCanvasElement): CanvasMetrics {
   const width = canvas.width;
   const height = canvas.height;
   const ratio = height > 0 ? width / height : 1;

@@ -10,19 +10,19 @@ import type { SleepState } from './sleep';
 import { TextureManager } from './texture-manager';
 
 /** #0b0b0b, the page background. */
-export const BACKGROUND_COLOR: readonly [number, number, number, number] = [11 / 255, 11 / 255, 11 / 255, 1];
+const BACKGROUND_COLOR: readonly [number, number, number, number] = [11 / 255, 11 / 255, 11 / 255, 1];
 
-export const NO_WEBGL_ALERT = 'Cannot initialize WebGL. This browser does not support.';
+const NO_WEBGL_ALERT = 'Cannot initialize WebGL. This browser does not support.';
 
 /** Canvas size = CSS size x device pixel ratio; the viewport covers the drawing buffer. */
-export function fitCanvasToDisplay(gl: WebGL2RenderingContext, canvas: HTMLCanvasElement): void {
+function fitCanvasToDisplay(gl: WebGL2RenderingContext, canvas: HTMLCanvasElement): void {
   const ratio = window.devicePixelRatio;
   canvas.width = canvas.clientWidth * ratio;
   canvas.height = canvas.clientHeight * ratio;
   gl.viewport(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight);
 }
 
-export function currentFrameBuffer(gl: WebGL2RenderingContext, frameBuffer: WebGLFramebuffer | null): WebGLFramebuffer | null {
+function currentFrameBuffer(gl: WebGL2RenderingContext, frameBuffer: WebGLFramebuffer | null): WebGLFramebuffer | null {
   if (frameBuffer) return frameBuffer;
   const binding: unknown = gl.getParameter(gl.FRAMEBUFFER_BINDING);
   if (binding !== null && !(binding instanceof WebGLFramebuffer)) {

@@ -20,10 +20,10 @@ import { SleepUpdater, type SleepState } from './sleep';
 
 export const RESOURCES_PATH = '/Resources/';
 export const MODEL_NAME = 'Velmora';
-export const SHADER_PATH = '../CubismWebFramework/Shaders/WebGL/';
+const SHADER_PATH = '../CubismWebFramework/Shaders/WebGL/';
 
 /** Breath rows: parameter, offset, peak, cycle (seconds), weight. */
-export const BREATH_TABLE: readonly [string, number, number, number, number][] = [
+const BREATH_TABLE: readonly [string, number, number, number, number][] = [
   ['ParamAngleX', 0, 15, 6.5345, 0.5],
   ['ParamAngleY', 0, 8, 3.5345, 0.5],
   ['ParamAngleZ', 0, 10, 5.5345, 0.5],

@@ -3,10 +3,10 @@ import { CubismUpdateOrder, ICubismUpdater } from './framework/cubism-updater';
 import type { CubismIdHandle } from './framework/id-manager';
 import type { CubismModel } from './framework/rig/cubism-model';
 
-export const SLEEP_TRANSITION_SECONDS = 1.5;
-export const SLEEP_MOUTH_FORM_RATIO = 0.35;
+const SLEEP_TRANSITION_SECONDS = 1.5;
+const SLEEP_MOUTH_FORM_RATIO = 0.35;
 
-export function smoothstep(x: number): number {
+function smoothstep(x: number): number {
   return x * x * (3 - 2 * x);
 }
 

@@ -1,6 +1,7 @@
 // The conversation's entries in the page's factory record, in the conversation's own types. The
 // room is the library's unless a test build hands in its own.
-import { ConversationLifecycle, type RoomPort } from './lifecycle';
+import type { RoomPort } from '../shell/contracts/conversation';
+import { ConversationLifecycle } from './lifecycle';
 import type { LiveRoom } from './live-room';
 import { createMicController } from './mic-controller';
 import { connectWithToken, showConversationEnd, showStartFailure } from './outcomes';

@@ -1,4 +1,4 @@
-import type { ConversationEndReason, RoomPortLike } from '../shell/contracts/conversation';
+import { isInConversation, type ConversationEndReason, type RoomPort } from '../shell/contracts/conversation';
 import type { SessionEvent } from './session-event';
 
 export type ConversationEnd =
@@ -12,9 +12,6 @@ export type ConversationPhase =
   | { kind: 'reconnecting' }
   | { kind: 'ended'; end: ConversationEnd };
 
-/** What the lifecycle needs of the room. */
-export type RoomPort = RoomPortLike;
-
 export type TimerHandle = unknown;
 
 export interface LifecycleOptions {
@@ -26,19 +23,11 @@ export interface LifecycleOptions {
   log?: (message: string, error: unknown) => void;
 }
 
-export const AGENT_WAIT_MS = 10_000;
-export const END_GRACE_MS = 3_000;
-
-export function isInRoom(phase: ConversationPhase): boolean {
-  return phase.kind === 'entering' || phase.kind === 'inSession' || phase.kind === 'reconnecting';
-}
-
-export function isIdleEnd(phase: ConversationPhase): boolean {
-  return phase.kind === 'ended' && phase.end.reason === 'idle';
-}
+const AGENT_WAIT_MS = 10_000;
+const END_GRACE_MS = 3_000;
 
 /** The end a `session_end` or `session_error` message asks for. */
-export function endFromEvent(event: SessionEvent): ConversationEnd | null {
+function endFromEvent(event: SessionEvent): ConversationEnd | null {
   switch (event.type) {
     case 'session_end':
       return { reason: event.reason === 'ERROR' ? 'agentError' : 'idle' };
@@ -100,7 +89,7 @@ export class ConversationLifecycle {
   }
 
   start(): void {
-    if (isInRoom(this.phase_)) return;
+    if (isInConversation(this.phase_)) return;
     this.generation_ += 1;
     const generation = this.generation_;
     this.abortStart_();
@@ -135,9 +124,9 @@ export class ConversationLifecycle {
     this.generation_ += 1;
     this.abortStart_();
     this.clearTimerNow_();
-    const wasInRoom = isInRoom(this.phase_);
+    const wasInConversation = isInConversation(this.phase_);
     this.setPhase_({ kind: 'idle' });
-    if (wasInRoom) await this.leave_();
+    if (wasInConversation) await this.leave_();
   }
 
   notifyAgentJoined(): void {
@@ -165,13 +154,13 @@ export class ConversationLifecycle {
       if (this.phase_.kind === 'inSession') this.onQuotaWarning_?.(event.remaining);
       return;
     }
-    if (!isInRoom(this.phase_)) return;
+    if (!isInConversation(this.phase_)) return;
     const end = endFromEvent(event);
     if (end !== null) this.end_(end);
   }
 
   notifyDisconnected(reason: 'roomDeleted' | 'other'): void {
-    if (!isInRoom(this.phase_)) return;
+    if (!isInConversation(this.phase_)) return;
     this.end_({ reason: reason === 'roomDeleted' ? 'roomDeleted' : 'disconnected' });
   }
 

@@ -15,7 +15,7 @@ export interface FailureRow {
   link?: SiteLinkKey;
 }
 
-export const FAILURE_TABLE: Readonly<Record<SessionFailure, FailureRow>> = {
+const FAILURE_TABLE: Readonly<Record<SessionFailure, FailureRow>> = {
   notConfigured: { key: 'conversation.status.notConfigured', withDetail: true, noRestart: true },
   unreachable: { key: 'conversation.status.connectFailed', withDetail: true },
   unauthorized: { key: 'auth.error.signInAgain', backToLogin: true },

@@ -32,7 +32,7 @@ export interface RoomClientOptions {
 }
 
 /** Any number of participants may be agents; only their kind says so. */
-export function isAgent(participant: LiveParticipant): boolean {
+function isAgent(participant: LiveParticipant): boolean {
   return participant.kind === PARTICIPANT_KIND.AGENT;
 }
 

@@ -1,7 +1,7 @@
 /** Agent messages arrive on this data topic. */
 export const SESSION_EVENTS_TOPIC = 'ostrel.events';
 
-export const SESSION_END_REASONS = ['IDLE', 'SHUTDOWN', 'ERROR'] as const;
+const SESSION_END_REASONS = ['IDLE', 'SHUTDOWN', 'ERROR'] as const;
 export type SessionEndReason = (typeof SESSION_END_REASONS)[number];
 
 export type SessionEvent =

@@ -2,13 +2,13 @@ import { sendTimedRequest, type TimedReply } from '../shell/timed-request';
 import { OstrelSessionError, type SessionFailure } from './session-error';
 
 /** Waits before the second, third and fourth attempt. */
-export const RETRY_DELAYS_MS: readonly number[] = [1000, 2000, 4000];
+const RETRY_DELAYS_MS: readonly number[] = [1000, 2000, 4000];
 /** A rate-limited request is replayed only while the replay stays this close to the first attempt. */
-export const REPLAY_WINDOW_MS = 60_000;
+const REPLAY_WINDOW_MS = 60_000;
 /** The agent speaks this locale whatever the interface language is. */
-export const SESSION_LOCALE = 'en-US';
+const SESSION_LOCALE = 'en-US';
 /** A backend that accepts the connection and never answers must not hold the start for ever. */
-export const ATTEMPT_TIMEOUT_MS = 20_000;
+const ATTEMPT_TIMEOUT_MS = 20_000;
 
 export interface RoomSessionGrant {
   sessionId: string;
@@ -33,7 +33,7 @@ export interface CreateRoomSessionOptions {
 /** What one attempt brought back, body already read under the attempt's time limit. */
 export type SessionReply = TimedReply;
 
-export const FAILURE_BY_CODE: ReadonlyMap<string, SessionFailure> = new Map<string, SessionFailure>([
+const FAILURE_BY_CODE: ReadonlyMap<string, SessionFailure> = new Map<string, SessionFailure>([
   ['INVALID_REQUEST', 'clientBug'],
   ['UNAUTHORIZED', 'unauthorized'],
   ['USER_NOT_FOUND', 'userNotFound'],

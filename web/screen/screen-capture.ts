@@ -1,9 +1,9 @@
-// The page's way to the host's screen capture: the screen_ commands and the three capture events.
+// The page's way to the host's screen capture: the screen_ commands and the capture events.
 // In a plain browser there is nothing to capture, and sharing shows as unavailable.
 import { invokeCommand, isHosted, listenEvent } from '../shell/bridge';
+import type { EventPayload, HostEventName } from '../shell/contracts/events';
 import type {
   CaptureStateEvent,
-  FrameFailedEvent,
   FrameReadyEvent,
   ScreenCapture,
   ScreenShareSettingsView,
@@ -12,10 +12,6 @@ import type {
 } from '../shell/contracts/screen';
 
 export type { ScreenCapture } from '../shell/contracts/screen';
-
-export const CAPTURE_STATE_EVENT = 'ostrel://capture-state';
-export const FRAME_READY_EVENT = 'ostrel://frame-ready';
-export const FRAME_FAILED_EVENT = 'ostrel://frame-failed';
 
 /** What the browser fallback answers for every settings call. */
 export const NO_SCREEN_STATUS: Readonly<ScreenShareSettingsView> = Object.freeze({
@@ -37,9 +33,11 @@ export function frameBytes(reply: unknown): Uint8Array {
   throw new Error('画像のデータではありません');
 }
 
-/** Starts listening for the rest of the page's life; a failure to listen is not reported. */
-function listenForever<T>(event: string, handler: (payload: T) => void): void {
-  listenEvent<T>(event, (record) => handler(record.payload)).catch(() => undefined);
+/** Starts listening for the rest of the page's life. A failure is logged: that event never arrives. */
+function listenForever<K extends HostEventName>(event: K, handler: (payload: EventPayload<K>) => void): void {
+  listenEvent(event, (record) => handler(record.payload)).catch((error: unknown) =>
+    console.error(`[screen] イベント ${event} を購読できませんでした`, error),
+  );
 }
 
 /** Passes the host's records and errors through unchanged. */
@@ -72,13 +70,13 @@ export class HostScreenCapture implements ScreenCapture {
     return frameBytes(await invokeCommand('screen_take_frame', { seq }));
   }
   onCaptureState(handler: (event: CaptureStateEvent) => void): void {
-    listenForever(CAPTURE_STATE_EVENT, handler);
+    listenForever('ostrel://capture-state', handler);
   }
   onFrame(handler: (event: FrameReadyEvent) => void): void {
-    listenForever(FRAME_READY_EVENT, handler);
+    listenForever('ostrel://frame-ready', handler);
   }
   onFailed(handler: (reason: string) => void): void {
-    listenForever<FrameFailedEvent>(FRAME_FAILED_EVENT, (event) => handler(event.reason));
+    listenForever('ostrel://frame-failed', (event) => handler(event.reason));
   }
 }
 

@@ -5,7 +5,7 @@ import type {
   CaptureStateEvent,
   FrameReadyEvent,
   ScreenCapture,
-  ScreenShareController as ScreenShareControllerContract,
+  ScreenShareControllerLike,
   ScreenShareSettingsView,
   ScreenShareStatus,
   ShareResult,
@@ -19,7 +19,7 @@ export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-export function sentResult(bytes: number, ageMs: number): ShareResult {
+function sentResult(bytes: number, ageMs: number): ShareResult {
   return { failed: false, message: null, debugText: `成功 (${Math.round(bytes / 1024)} KB / 古さ ${ageMs} ms)` };
 }
 
@@ -33,7 +33,7 @@ interface PendingFrame {
   epoch: number;
 }
 
-export class ScreenShareController implements ScreenShareControllerContract {
+export class ScreenShareController implements ScreenShareControllerLike {
   private readonly source_: ScreenCapture;
   private readonly publisher_: FramePublisher;
   private capturable_ = false;

@@ -5,7 +5,7 @@ import { formatTime, translate } from '../shell/texts';
 type StatusTexts = Omit<ScreenShareTexts, 'resultText'>;
 
 /** Status text, detail rows (debug UI only) and ask note. */
-export function describeScreenStatus(
+function describeScreenStatus(
   status: ScreenShareStatus,
   settings: ScreenShareSettingsView | null,
   debugUi: boolean,

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { currentWindow, invokeCommand, isHosted, listenEvent, setHostBridge } from './bridge';
+import { currentWindow, invokeCommand, isHosted, listenEvent, setHostBridge, type HostEvent } from './bridge';
+import type { FrameReadyEvent } from './contracts/screen';
 import { installFakeHost } from './testing/fake-host';
 
 /** Lets the bridge hand queued calls to the channel object. */
@@ -109,8 +110,21 @@ async function misusedCommands(): Promise<void> {
   void version;
 }
 
-describe('typed command map', () => {
-  it('is checked when the page is type-checked', () => {
+// Never called: the type-checker (npm run typecheck) must refuse every marked line.
+async function misusedEvents(): Promise<void> {
+  // @ts-expect-error a name the host does not send
+  await listenEvent('ostrel://frame-readied', () => undefined);
+  // @ts-expect-error a handler of another event's payload
+  await listenEvent('ostrel://frame-failed', (_event: HostEvent<FrameReadyEvent>) => undefined);
+  // @ts-expect-error a payload member the event does not have
+  await listenEvent('ostrel://frame-ready', (event) => event.payload.reason);
+  // @ts-expect-error the deep links read as one text
+  await listenEvent('deep-link://new-url', (event) => event.payload.startsWith('x'));
+}
+
+describe('typed command and event maps', () => {
+  it('are checked when the page is type-checked', () => {
     expect(misusedCommands).toBeTypeOf('function');
+    expect(misusedEvents).toBeTypeOf('function');
   });
 });

@@ -9,8 +9,10 @@
 //     {"kind":"reply","id":N,"ok":false,"error":...}      rejected with the error (usually a text)
 //     {"kind":"event","event":"<name>","payload":...}     delivered to that event's listeners
 // The shell's built-in commands are named "plugin:<module>|<command>". Every command the page
-// calls, with its arguments and reply, is listed in contracts/commands.ts.
+// calls, with its arguments and reply, is listed in contracts/commands.ts; every event it listens
+// to, with its payload, in contracts/events.ts.
 import type { CommandArgList, CommandReply, HostCommandName } from './contracts/commands';
+import type { EventPayload, HostEventName } from './contracts/events';
 
 export interface HostMarker {
   label: string;
@@ -112,7 +114,7 @@ export class HostBridge {
   }
 
   /** Registers the handler, then asks the shell to deliver the event to this page. */
-  async listen<T>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+  async listen<K extends HostEventName>(event: K, handler: EventHandler<EventPayload<K>>): Promise<UnlistenFn> {
     let handlers = this.listeners_.get(event);
     if (handlers === undefined) {
       handlers = new Set();
@@ -211,7 +213,7 @@ export function invokeCommand<K extends HostCommandName>(name: K, ...args: Comma
   return bridge().command(name, ...args);
 }
 
-/** Listens to a host event; resolves with a function that ends the listening. */
-export function listenEvent<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+/** Listens to a host event of the typed map; resolves with a function that ends the listening. */
+export function listenEvent<K extends HostEventName>(event: K, handler: EventHandler<EventPayload<K>>): Promise<UnlistenFn> {
   return bridge().listen(event, handler);
 }

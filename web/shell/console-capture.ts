@@ -4,7 +4,7 @@ import type { LogLevel } from './contracts/commands';
 import { redactLogText } from './redaction';
 
 /** The captured console methods and the host log level each one sends. */
-export const CONSOLE_LEVELS = [
+const CONSOLE_LEVELS = [
   ['log', 'info'],
   ['info', 'info'],
   ['warn', 'warn'],

@@ -10,7 +10,7 @@
 //   e-mail: [A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}
 
 /** The most code points one redacted text keeps. */
-export const MAX_LOG_CHARS = 4000;
+const MAX_LOG_CHARS = 4000;
 
 const BEARER_PATTERN = /\b(Bearer)\s+[^\s"',;]+/gi;
 const SECRET_QUERY_PATTERN =

@@ -31,10 +31,6 @@ const LINK_TARGETS: { readonly [K in SiteLinkKey]: readonly [LinkHost, string] }
 /** The link key that the conversation outcomes attach to plan and credit failures. */
 export const PLAN_LINK: SiteLinkKey = 'planSignup';
 
-export function isSiteLinkKey(value: unknown): value is SiteLinkKey {
-  return typeof value === 'string' && Object.prototype.hasOwnProperty.call(LINK_TARGETS, value);
-}
-
 /** The https host of a configured address, or null when it is missing or not https. */
 function httpsHost(address: string): string | null {
   if (address === '') return null;

@@ -9,7 +9,7 @@ export interface TimedReply {
   body: string;
 }
 
-export class RequestTimedOut extends Error {
+class RequestTimedOut extends Error {
   constructor(ms: number) {
     super(`${ms} ms 以内に応答がありません`);
     this.name = 'RequestTimedOut';

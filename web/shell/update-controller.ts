@@ -1,6 +1,6 @@
 // Looks for a new version in the background, downloads it before offering it, and installs it when
 // the user agrees, ending a running conversation first.
-import type { UpdateController as UpdateControllerContract, UpdateView } from './contracts/updates';
+import type { UpdateControllerLike, UpdateView } from './contracts/updates';
 import type { UpdateCandidate, UpdateSource } from './update-source';
 
 export interface UpdateControllerOptions {
@@ -12,14 +12,14 @@ export interface UpdateControllerOptions {
   log?: (message: string, error?: unknown) => void;
 }
 
-export const FIRST_CHECK_DELAY_MS = 60_000;
-export const CHECK_INTERVAL_MS = 6 * 60 * 60 * 1000;
+const FIRST_CHECK_DELAY_MS = 60_000;
+const CHECK_INTERVAL_MS = 6 * 60 * 60 * 1000;
 
 function warn(message: string, error?: unknown): void {
   console.warn(`[update] ${message}`, error ?? '');
 }
 
-export class UpdateController implements UpdateControllerContract {
+export class UpdateController implements UpdateControllerLike {
   private readonly source_: UpdateSource;
   private readonly firstCheckDelayMs_: number;
   private readonly checkIntervalMs_: number;

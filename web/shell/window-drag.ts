@@ -2,14 +2,14 @@
 // that shows the window outline.
 
 /** Targets that never start a window drag nor restart a conversation. */
-export const INTERACTIVE_SELECTOR =
+const INTERACTIVE_SELECTOR =
   'button, a, input, select, textarea, label, summary, [role="button"], [contenteditable="true"], [data-window-chrome]';
 
 /** Distance from an edge, in CSS pixels, at which the window outline shows. */
-export const WINDOW_EDGE_MARGIN = 24;
+const WINDOW_EDGE_MARGIN = 24;
 
 /** Pointer travel, in screen pixels, before a press becomes a window drag (keeps clicks clicks). */
-export const DRAG_THRESHOLD = 4;
+const DRAG_THRESHOLD = 4;
 
 /** An element that matches the selector or lies inside one that does. */
 export function isInteractiveTarget(target: EventTarget | null): boolean {
@@ -28,7 +28,7 @@ export function isNearWindowEdge(x: number, y: number, width: number, height: nu
 }
 
 /** A press on the scroll bar of an element that can scroll. */
-export function isScrollbarHit(event: MouseEvent): boolean {
+function isScrollbarHit(event: MouseEvent): boolean {
   const target = event.target;
   if (!(target instanceof HTMLElement)) return false;
   const onBar = event.offsetX >= target.clientWidth || event.offsetY >= target.clientHeight;

@@ -8,7 +8,7 @@ import type { VoiceLevelProviderLike } from '../../shell/contracts/conversation'
 import type { MicNoticeAcceptance } from '../../shell/contracts/commands';
 import type { PreferenceStore } from '../../shell/preference-store';
 
-export class AcceptingGateway implements AuthGateway {
+class AcceptingGateway implements AuthGateway {
   issued = 0;
   isReal(): boolean {
     return true;

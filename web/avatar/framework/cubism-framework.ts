@@ -33,13 +33,13 @@ function log(level: LogLevel, message: string): void {
   option.logFunction(message);
 }
 
-export function CubismLogVerbose(message: string): void {
+function CubismLogVerbose(message: string): void {
   log(LogLevel.LogLevel_Verbose, `[CSM][V]${message}`);
 }
-export function CubismLogInfo(message: string): void {
+function CubismLogInfo(message: string): void {
   log(LogLevel.LogLevel_Info, `[CSM][I]${message}`);
 }
-export function CubismLogWarning(message: string): void {
+function CubismLogWarning(message: string): void {
   log(LogLevel.LogLevel_Warning, `[CSM][W]${message}`);
 }
 export function CubismLogError(message: string): void {

@@ -1,5 +1,5 @@
 /** An interned parameter or part name; equal names give the same object within one manager. */
-export class CubismId {
+class CubismId {
   private readonly id_: string;
 
   constructor(id: string) {

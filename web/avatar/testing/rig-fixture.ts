@@ -5,7 +5,7 @@ import { CubismModel } from '../framework/rig/cubism-model';
 import type { RigParameter } from '../framework/rig/rig-format';
 
 /** The shipped model folder. */
-export const VELMORA_DIR = join(__dirname, '..', '..', 'public', 'Resources', 'Velmora');
+const VELMORA_DIR = join(__dirname, '..', '..', 'public', 'Resources', 'Velmora');
 
 export function readVelmora(file: string): ArrayBuffer {
   const bytes = readFileSync(join(VELMORA_DIR, file));

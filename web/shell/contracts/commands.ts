@@ -1,7 +1,8 @@
 // Every host command the page calls: name → argument object → reply. `invokeCommand` takes its
 // types from here, so a wrong name, a missing or mistyped argument, or a wrong use of the reply
-// fails type-checking. The host's own 25 commands come first; the shell's built-in commands are
+// fails type-checking. The host's own commands come first; the shell's built-in commands are
 // named "plugin:<module>|<command>", and the page may call only those its permission sets grant.
+import type { HostEventName } from './events';
 import type { ScreenShareSettingsView, TargetListItem, TargetRef } from './screen';
 
 export type LogLevel = 'info' | 'warn' | 'error';
@@ -77,8 +78,8 @@ export interface HostCommands {
 
   // The shell's built-in commands.
   'plugin:app|version': Command<NoArgs, string>;
-  'plugin:event|listen': Command<{ event: string; target: { kind: 'Any' } }, number>;
-  'plugin:event|unlisten': Command<{ event: string; eventId: number }, null>;
+  'plugin:event|listen': Command<{ event: HostEventName; target: { kind: 'Any' } }, number>;
+  'plugin:event|unlisten': Command<{ event: HostEventName; eventId: number }, null>;
   'plugin:window|set_always_on_top': Command<WindowArgs & { value: boolean }, null>;
   'plugin:window|start_dragging': Command<WindowArgs, null>;
   'plugin:window|start_resize_dragging': Command<WindowArgs & { value: ResizeDirection }, null>;

@@ -20,7 +20,7 @@ export interface ConversationPhaseLike {
 }
 
 /** How the lifecycle joins and leaves the room (the bootstrap builds it over the room client). */
-export interface RoomPortLike {
+export interface RoomPort {
   /** `signal` fires when the start is abandoned: the join is then given up and never made. */
   connect(idempotencyKey: string, signal: AbortSignal): Promise<void>;
   disconnect(): Promise<void>;
@@ -79,6 +79,11 @@ export interface MicControllerLike {
 export interface MicNoticeRecord {
   accepted: boolean;
   save(): void;
+}
+
+/** True while a conversation is entering, in session or reconnecting: a start then does nothing. */
+export function isInConversation(phase: ConversationPhaseLike): boolean {
+  return phase.kind === 'entering' || phase.kind === 'inSession' || phase.kind === 'reconnecting';
 }
 
 /** True for a conversation that the agent ended normally: the avatar sleeps, a click restarts. */

@@ -90,6 +90,6 @@ export type DescribeScreenShare = (
   debugUi: boolean,
 ) => ScreenShareTexts;
 
-export interface ScreenShareController {
+export interface ScreenShareControllerLike {
   setRoomConnected(flag: boolean): void;
 }

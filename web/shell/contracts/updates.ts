@@ -6,7 +6,7 @@ export interface UpdateView {
   version: string;
 }
 
-export interface UpdateController {
+export interface UpdateControllerLike {
   start(): void;
   requireUpdate(): Promise<void>;
   dismiss(): void;

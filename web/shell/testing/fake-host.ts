@@ -1,6 +1,7 @@
 // A fake of the host's channel object: records every call and answers through the same JSON
 // messages the real host sends.
 import { HostBridge, setHostBridge, type HostChannelObject } from '../bridge';
+import type { HostEventName } from '../contracts/events';
 
 export interface RecordedCall {
   name: string;
@@ -36,7 +37,8 @@ export class FakeHost implements HostChannelObject {
     this.send(JSON.stringify(message));
   }
 
-  emit(event: string, payload: unknown): void {
+  /** Any payload, so that tests can send what the host should not. */
+  emit(event: HostEventName, payload: unknown): void {
     this.send(JSON.stringify({ kind: 'event', event, payload }));
   }
 

@@ -1,7 +1,7 @@
 import { CubismLogError } from '../cubism-framework';
 import { loadFile } from '../file-loader';
 
-export const SHADER_FILES = {
+const SHADER_FILES = {
   vert: 'vertshadersrc.vert',
   vertMasked: 'vertshadersrcmasked.vert',
   vertSetupMask: 'vertshadersrcsetupmask.vert',

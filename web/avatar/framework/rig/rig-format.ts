@@ -2,8 +2,8 @@
 // u32 format version, a u32 header length, the UTF-8 JSON header padded to 4 bytes, then one
 // block of little-endian float32 values that the header's ranges point into.
 
-export const RIG_MAGIC = 'OSRG';
-export const RIG_VERSION = 1;
+const RIG_MAGIC = 'OSRG';
+const RIG_VERSION = 1;
 
 /** A run of `count` float32 values starting at value index `offset` in the data block. */
 export interface RigRange {
