@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/log.hpp"
 #include "shell/deep_link.hpp"
 #include "shell/handover.hpp"
 #include "shell/main_thread_guard.hpp"
@@ -221,7 +222,12 @@ void SingleInstancePlugin::read_from(App& app, HandoverInbox::Id id) {
     auto received = inbox_.receive(id, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     for (HandoverInbox::Id dropped : received.dropped) drop(dropped);
     if (!received.message) {
-      std::fprintf(stderr, "ostrel: %s\n", received.message.error().c_str());
+      // Once setup has opened the log, a bad hand-over belongs there rather than on stderr.
+      if (log::enabled(log::Level::warn)) {
+        log::warn("app_lib", "hand-over refused: " + received.message.error());
+      } else {
+        std::fprintf(stderr, "ostrel: %s\n", received.message.error().c_str());
+      }
       drop(id);
       return;
     }

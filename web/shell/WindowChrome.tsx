@@ -7,7 +7,7 @@ import { useViewState, type ViewStore } from './view-state';
 import type { ResizeDirection } from './contracts/commands';
 import { isNearWindowEdge } from './window-drag';
 
-export const RESIZE_HANDLES: readonly { direction: ResizeDirection; suffix: string }[] = [
+const RESIZE_HANDLES: readonly { direction: ResizeDirection; suffix: string }[] = [
   { direction: 'North', suffix: 'n' },
   { direction: 'South', suffix: 's' },
   { direction: 'East', suffix: 'e' },
@@ -19,7 +19,7 @@ export const RESIZE_HANDLES: readonly { direction: ResizeDirection; suffix: stri
 ];
 
 /** Whether the pointer is near a window edge, tracked while `active`. */
-export function useNearWindowEdge(active: boolean): boolean {
+function useNearWindowEdge(active: boolean): boolean {
   const [near, setNear] = useState(false);
   useEffect(() => {
     if (!active) return undefined;

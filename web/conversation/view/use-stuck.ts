@@ -6,7 +6,7 @@ import { useLayoutEffect, useState } from 'preact/hooks';
  * edge with content scrolling beneath it. Only then does it need a background of its own: in its
  * own place, a background would show as a bar beside its button.
  */
-export function isStuck(panel: HTMLElement, sticky: HTMLElement): boolean {
+function isStuck(panel: HTMLElement, sticky: HTMLElement): boolean {
   if (panel.scrollTop <= 0) return false;
   const edge = panel.getBoundingClientRect().top + panel.clientTop;
   // Half a pixel: layout may place either at a fraction.
