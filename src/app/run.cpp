@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <optional>
 
 #include "app/config_thread.hpp"
 #include "app/setup.hpp"
@@ -39,7 +39,8 @@ Status setup_closure(shell::App& app) {
 #ifdef OSTREL_TEST_HOOKS
   // Test builds only: end-to-end tests check what a panic after start-up leaves behind.
   if (const char* where = std::getenv("OSTREL_TEST_PANIC"); status && where != nullptr) {
-    if (std::string_view(where) == "pool") app.run_async([] { throw std::runtime_error("test panic on a pool thread"); });
+    if (std::string_view(where) == "pool")
+      app.run_async([] { throw std::runtime_error("test panic on a pool thread"); });
     if (std::string_view(where) == "main") throw std::runtime_error("test panic on the main thread");
   }
 #endif
@@ -63,9 +64,10 @@ int run(int argc, char** argv) {
   builder.plugin(std::make_shared<shell::DeepLinkPlugin>());
   builder.plugin(std::make_shared<shell::OpenerPlugin>(true));
   builder.setup(setup_closure);
-  builder.invoke_handler([](shell::App& app, const std::string& name, const Json& args, const shell::CommandReply& reply) {
-    return invoke_handler(app, name, args, reply_channel(reply));
-  });
+  builder.invoke_handler(
+      [](shell::App& app, const std::string& name, const Json& args, const shell::CommandReply& reply) {
+        return invoke_handler(app, name, args, reply_channel(reply));
+      });
   builder.argument_limit(max_argument_bytes);
   builder.on_window_event(on_window_event_handler);
   builder.plugin_router([](shell::App& app) -> Result<std::shared_ptr<shell::PluginRouter>> {

@@ -61,8 +61,8 @@ StoreError classify(GError* raw) {
 }
 
 AttributesPtr attributes_of(const EntryName& entry) {
-  return AttributesPtr(secret_attributes_build(vault_schema(), "service", entry.service.c_str(), "user",
-                                               entry.user.c_str(), nullptr));
+  return AttributesPtr(
+      secret_attributes_build(vault_schema(), "service", entry.service.c_str(), "user", entry.user.c_str(), nullptr));
 }
 
 // A fresh connection to the Secret Service for one operation.
@@ -92,11 +92,9 @@ GAsyncResult* wait_for(GCancellable* cancellable, Start start) {
   g_main_context_push_thread_default(context);
   // Outlives this call when it is given up: the pending call may still hold it.
   auto* slot = new GAsyncResult*(nullptr);
-  start(
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        *static_cast<GAsyncResult**>(data) = G_ASYNC_RESULT(g_object_ref(result));
-      },
-      slot);
+  start([](GObject*, GAsyncResult* result,
+           gpointer data) { *static_cast<GAsyncResult**>(data) = G_ASYNC_RESULT(g_object_ref(result)); },
+        slot);
   const gulong handler = g_cancellable_connect(cancellable, G_CALLBACK(wake_context), context, nullptr);
   while (*slot == nullptr && !g_cancellable_is_cancelled(cancellable)) g_main_context_iteration(context, TRUE);
   g_cancellable_disconnect(cancellable, handler);
@@ -156,9 +154,8 @@ class LibsecretStore final : public SecretStore {
     SecretService* secrets = std::get<ServicePtr>(service).get();
     GError* error = nullptr;
     // A locked default keyring is unlocked first, so that the store itself never waits for the user.
-    std::unique_ptr<SecretCollection, GObjectUnref> collection(
-        secret_collection_for_alias_sync(secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable_.get(),
-                                         &error));
+    std::unique_ptr<SecretCollection, GObjectUnref> collection(secret_collection_for_alias_sync(
+        secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable_.get(), &error));
     if (error) return classify(error);
     if (collection && secret_collection_get_locked(collection.get())) {
       GList one{collection.get(), nullptr, nullptr};
@@ -166,9 +163,9 @@ class LibsecretStore final : public SecretStore {
     }
     auto attributes = attributes_of(entry);
     ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
-    const gboolean stored = secret_service_store_sync(secrets, vault_schema(), attributes.get(),
-                                                      SECRET_COLLECTION_DEFAULT, kLabel, value.get(),
-                                                      cancellable_.get(), &error);
+    const gboolean stored =
+        secret_service_store_sync(secrets, vault_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, kLabel,
+                                  value.get(), cancellable_.get(), &error);
     if (!stored) return classify(error);
     return std::monostate{};
   }
@@ -179,8 +176,8 @@ class LibsecretStore final : public SecretStore {
     auto attributes = attributes_of(entry);
     GError* error = nullptr;
     // FALSE without an error means there was nothing to delete.
-    secret_service_clear_sync(std::get<ServicePtr>(service).get(), vault_schema(), attributes.get(),
-                              cancellable_.get(), &error);
+    secret_service_clear_sync(std::get<ServicePtr>(service).get(), vault_schema(), attributes.get(), cancellable_.get(),
+                              &error);
     if (error) return classify(error);
     return std::monostate{};
   }

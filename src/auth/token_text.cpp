@@ -78,8 +78,7 @@ std::variant<std::string, DecodeError> check_utf8(std::string_view bytes) {
     if (width == 3) {
       second_ok = (first == 0xE0 && second >= 0xA0 && second <= 0xBF) ||
                   (first >= 0xE1 && first <= 0xEC && is_cont(second)) ||
-                  (first == 0xED && second >= 0x80 && second <= 0x9F) ||
-                  (first >= 0xEE && is_cont(second));
+                  (first == 0xED && second >= 0x80 && second <= 0x9F) || (first >= 0xEE && is_cont(second));
     } else if (width == 4) {
       second_ok = (first == 0xF0 && second >= 0x90 && second <= 0xBF) ||
                   (first >= 0xF1 && first <= 0xF3 && is_cont(second)) ||

@@ -37,9 +37,12 @@ Result<EntryName> open_entry() {
 
 std::string StoreError::text() const {
   switch (kind) {
-    case Kind::access: return "Couldn't access platform secure storage: " + reason;
-    case Kind::no_entry: return "No matching entry found in secure storage";
-    case Kind::failure: break;
+    case Kind::access:
+      return "Couldn't access platform secure storage: " + reason;
+    case Kind::no_entry:
+      return "No matching entry found in secure storage";
+    case Kind::failure:
+      break;
   }
   return "Platform secure storage failure: " + reason;
 }

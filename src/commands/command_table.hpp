@@ -99,12 +99,19 @@ Result<CommandValue> to_reply(T&& out) {
   } else if constexpr (std::is_same_v<V, Status>) {
     if (!out) return make_error(out.error());
     return CommandValue{Json(nullptr)};
-  } else if constexpr (requires { out.ok(); out.error(); std::move(out).value(); }) {
+  } else if constexpr (requires {
+                         out.ok();
+                         out.error();
+                         std::move(out).value();
+                       }) {
     if (!out) return make_error(out.error());
     return to_reply(std::move(out).value());
   } else if constexpr (std::is_same_v<V, Bytes>) {
     return CommandValue{std::forward<T>(out)};
-  } else if constexpr (requires { out.has_value(); *out; }) {
+  } else if constexpr (requires {
+                         out.has_value();
+                         *out;
+                       }) {
     if (!out) return CommandValue{Json(nullptr)};
     return CommandValue{Json(*std::forward<T>(out))};
   } else {
@@ -130,8 +137,8 @@ Result<CommandValue> read_inputs_and_call(const Call& call, Body&& body, const F
 // --- rows ---------------------------------------------------------------------------------
 
 enum class Mode {
-  sync,   // the body runs on the calling thread (the main thread)
-  async,  // inputs and body run as a task on AppHandle::run_async
+  sync,    // the body runs on the calling thread (the main thread)
+  async,   // inputs and body run as a task on AppHandle::run_async
   serial,  // like async, but after every earlier call on the same lane has ended
 };
 

@@ -51,8 +51,7 @@ std::vector<Row> host_command_rows() {
       sync("preferences_set_mic_notice", preferences_set_mic_notice, prefs, arg<std::string>("version"),
            arg<std::string>("acceptedAt")),
       sync("preferences_get_controls_collapsed", preferences_get_controls_collapsed, prefs),
-      sync("preferences_set_controls_collapsed", preferences_set_controls_collapsed, prefs,
-           arg<bool>("collapsed")),
+      sync("preferences_set_controls_collapsed", preferences_set_controls_collapsed, prefs, arg<bool>("collapsed")),
 
       // Screen sharing.
       sync("screen_get_settings", screen_share::screen_get_settings, screen),

@@ -39,7 +39,8 @@ Result<double> read_number(const Json& value);
 // reader refuses are each an argument_error naming the command and the key.
 Result<const Json*> find_argument(const Json& args, std::string_view command, std::string_view key);
 template <class T>
-Result<T> read_argument(const Json& args, std::string_view command, std::string_view key, const ValueReader<T>& reader) {
+Result<T> read_argument(const Json& args, std::string_view command, std::string_view key,
+                        const ValueReader<T>& reader) {
   auto value = find_argument(args, command, key);
   if (!value) return make_error(value.error());
   auto read = reader(**value);

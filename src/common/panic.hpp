@@ -16,8 +16,8 @@ inline constexpr int kPanicExitStatus = 101;
 namespace ostrel::panic {
 
 struct Info {
-  std::string location;  // where it happened, e.g. "command screen_start"
-  std::string message;   // what() of the exception
+  std::string location;           // where it happened, e.g. "command screen_start"
+  std::string message;            // what() of the exception
   std::string to_string() const;  // "panicked at <location>:\n<message>"
 };
 

@@ -40,8 +40,8 @@ std::optional<std::string> read_settings_text(const std::filesystem::path& path)
 
 Status write_settings_text(const std::filesystem::path& path, std::string_view text) {
   if (text.size() > kMaxSettingsFileBytes) {
-    return make_error(fmt::format("{} bytes, longer than the {} bytes a settings file may hold", text.size(),
-                                  kMaxSettingsFileBytes));
+    return make_error(
+        fmt::format("{} bytes, longer than the {} bytes a settings file may hold", text.size(), kMaxSettingsFileBytes));
   }
   // The folder may have been removed while the application ran; a failure shows in the write.
   if (path.has_parent_path()) {

@@ -12,7 +12,9 @@ bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_word(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
 bool is_token_char(char c) { return is_word(c) || c == '-'; }
-bool is_local_char(char c) { return is_alpha(c) || is_digit(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-'; }
+bool is_local_char(char c) {
+  return is_alpha(c) || is_digit(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+}
 bool is_domain_char(char c) { return is_alpha(c) || is_digit(c) || c == '.' || c == '-'; }
 
 std::size_t run_of(std::string_view text, std::size_t from, bool (*in_class)(char)) {
@@ -47,8 +49,9 @@ std::string redact_tokens(std::string_view text) {
 }
 
 bool is_secret_parameter(std::string_view name) {
-  static constexpr std::array<std::string_view, 9> kNames{
-      "code", "state", "code_verifier", "access_token", "id_token", "refresh_token", "token", "password", "join_request"};
+  static constexpr std::array<std::string_view, 9> kNames{"code",         "state",    "code_verifier",
+                                                          "access_token", "id_token", "refresh_token",
+                                                          "token",        "password", "join_request"};
   const std::string lower = lowercase(name);
   for (const auto known : kNames) {
     if (lower == known) return true;
@@ -57,8 +60,8 @@ bool is_secret_parameter(std::string_view name) {
 }
 
 bool ends_value(char c) {
-  return c == '&' || c == '#' || c == '"' || c == '\'' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
-         c == '\v';
+  return c == '&' || c == '#' || c == '"' || c == '\'' || c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+         c == '\f' || c == '\v';
 }
 
 std::string redact_parameters(std::string_view text) {

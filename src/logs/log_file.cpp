@@ -123,7 +123,8 @@ Result<std::unique_ptr<LogFile>> LogFile::open(LogFileOptions options) {
   std::error_code ec;
   fs::create_directories(file->options_.folder, ec);
   if (ec) {
-    return make_error(fmt::format("cannot create log folder {}: {}", file->options_.folder.string(), os_error_text(ec)));
+    return make_error(
+        fmt::format("cannot create log folder {}: {}", file->options_.folder.string(), os_error_text(ec)));
   }
   if (auto opened = file->open_current(); !opened) {
     return make_error(fmt::format("cannot open log file {}: {}", file->current_path_.string(), opened.error()));

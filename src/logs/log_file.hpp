@@ -45,8 +45,7 @@ struct LogFileOptions {
 
 // "[2026-01-02][09:05:07][INFO][app_lib] message\n". A message's line breaks are written as they
 // are; a continuation line that begins with "[" gets one space in front of it.
-std::string format_log_line(const CivilTime& time, log::Level level, std::string_view target,
-                            std::string_view message);
+std::string format_log_line(const CivilTime& time, log::Level level, std::string_view target, std::string_view message);
 
 class LogFile {
  public:
@@ -85,7 +84,7 @@ class LogFile {
   std::mutex mutex_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
-  std::string pending_;  // lines not yet written, oldest first, at most max_bytes (plus one line)
+  std::string pending_;                    // lines not yet written, oldest first, at most max_bytes (plus one line)
   std::deque<std::size_t> pending_sizes_;  // bytes of each record still in pending_
   std::set<std::string> unprunable_;       // names already reported as not deletable
 };

@@ -114,7 +114,8 @@ Result<std::optional<std::string>> read_head(const fs::path& path) {
     return make_error("診断情報のファイルを開けませんでした");
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return make_error("診断情報のファイルを開けませんでした");
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return make_error("診断情報のファイルを開けませんでした");
   std::string bytes(kSnapshotMaxFileBytes, '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
@@ -140,14 +141,13 @@ bool is_snapshot_log_name(std::string_view name) {
   rest.remove_prefix(1);
   if (rest.size() <= kLogExtension.size() || !rest.ends_with(kLogExtension)) return false;
   rest.remove_suffix(kLogExtension.size());
-  return std::all_of(rest.begin(), rest.end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-  });
+  return std::all_of(rest.begin(), rest.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'; });
 }
 
 Result<std::string> build_log_snapshot(const fs::path& log_folder, std::string_view version, SystemTime now) {
-  const std::string header = fmt::format("OSTREL diagnostics\r\nVersion: {}\r\nOS: {}\r\nCreated: {}\r\n\r\n",
-                                         version, "linux", rfc3339_utc(now));
+  const std::string header = fmt::format("OSTREL diagnostics\r\nVersion: {}\r\nOS: {}\r\nCreated: {}\r\n\r\n", version,
+                                         "linux", rfc3339_utc(now));
   // The log plug-in renames and deletes files while this runs: a try that lost a file, or after
   // which the folder holds other names than it listed, starts again.
   for (int attempt = 1;; ++attempt) {
@@ -181,8 +181,7 @@ Result<std::string> build_log_snapshot(const fs::path& log_folder, std::string_v
     if (last) return text;
     if (vanished) continue;
     auto after = list_log_files(log_folder);
-    if (after && *after && !(*after)->vanished &&
-        sorted_paths((*after)->files) == sorted_paths((*listing)->files)) {
+    if (after && *after && !(*after)->vanished && sorted_paths((*after)->files) == sorted_paths((*listing)->files)) {
       return text;
     }
   }

@@ -30,9 +30,7 @@ Status set_field(PreferencesState& state, std::optional<T> Preferences::*field, 
 
 }  // namespace
 
-std::optional<bool> preferences_get_overlay(PreferencesState& state) {
-  return get_field(state, &Preferences::overlay);
-}
+std::optional<bool> preferences_get_overlay(PreferencesState& state) { return get_field(state, &Preferences::overlay); }
 Status preferences_set_overlay(PreferencesState& state, bool overlay) {
   return set_field(state, &Preferences::overlay, overlay);
 }

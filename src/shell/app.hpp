@@ -53,7 +53,8 @@ class App : public AppHandle {
 
   template <class P>
   Status add_plugin(std::shared_ptr<P> plugin) {
-    if (!plugins().manage<P>(plugin)) return make_error(std::string("plug-in ") + std::string(plugin->name()) + " is already registered");
+    if (!plugins().manage<P>(plugin))
+      return make_error(std::string("plug-in ") + std::string(plugin->name()) + " is already registered");
     return install_plugin(plugin);
   }
 

@@ -128,20 +128,16 @@ void start_bounded_download(QNetworkAccessManager& network, const DownloadReques
   QObject::connect(net, &QNetworkReply::redirected, net, [transfer](const QUrl& target) {
     guard_main("update transfer redirect", [&] { transfer->check_redirect(target); });
   });
-  QObject::connect(net, &QNetworkReply::metaDataChanged, net, [transfer] {
-    guard_main("update transfer headers", [&] { transfer->check_announced_size(); });
-  });
-  QObject::connect(net, &QNetworkReply::readyRead, net, [transfer] {
-    guard_main("update transfer data", [&] { transfer->drain(); });
-  });
-  QObject::connect(net, &QNetworkReply::finished, net, [transfer] {
-    guard_main("update transfer end", [&] { transfer->finish(); });
-  });
+  QObject::connect(net, &QNetworkReply::metaDataChanged, net,
+                   [transfer] { guard_main("update transfer headers", [&] { transfer->check_announced_size(); }); });
+  QObject::connect(net, &QNetworkReply::readyRead, net,
+                   [transfer] { guard_main("update transfer data", [&] { transfer->drain(); }); });
+  QObject::connect(net, &QNetworkReply::finished, net,
+                   [transfer] { guard_main("update transfer end", [&] { transfer->finish(); }); });
   // The idle timeout alone never ends a server that sends a byte now and then.
   QTimer::singleShot(request.deadline, net, [transfer] {
-    guard_main("update transfer deadline", [&] {
-      transfer->refuse("it did not finish within " + duration_text(transfer->request.deadline));
-    });
+    guard_main("update transfer deadline",
+               [&] { transfer->refuse("it did not finish within " + duration_text(transfer->request.deadline)); });
   });
 }
 

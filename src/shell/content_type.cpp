@@ -10,28 +10,12 @@ namespace ostrel::shell {
 
 std::string_view content_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTypes{{
-      {"html", "text/html"},
-      {"htm", "text/html"},
-      {"js", "text/javascript"},
-      {"mjs", "text/javascript"},
-      {"css", "text/css"},
-      {"json", "application/json"},
-      {"map", "application/json"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},
-      {"webp", "image/webp"},
-      {"svg", "image/svg+xml"},
-      {"ico", "image/x-icon"},
-      {"wasm", "application/wasm"},
-      {"woff2", "font/woff2"},
-      {"woff", "font/woff"},
-      {"txt", "text/plain"},
-      {"wav", "audio/wav"},
-      {"mp3", "audio/mpeg"},
-      {"frag", "text/plain"},
-      {"vert", "text/plain"},
+      {"html", "text/html"},    {"htm", "text/html"},         {"js", "text/javascript"},    {"mjs", "text/javascript"},
+      {"css", "text/css"},      {"json", "application/json"}, {"map", "application/json"},  {"png", "image/png"},
+      {"jpg", "image/jpeg"},    {"jpeg", "image/jpeg"},       {"gif", "image/gif"},         {"webp", "image/webp"},
+      {"svg", "image/svg+xml"}, {"ico", "image/x-icon"},      {"wasm", "application/wasm"}, {"woff2", "font/woff2"},
+      {"woff", "font/woff"},    {"txt", "text/plain"},        {"wav", "audio/wav"},         {"mp3", "audio/mpeg"},
+      {"frag", "text/plain"},   {"vert", "text/plain"},
   }};
   std::string_view name = path.substr(path.rfind('/') + 1);
   auto dot = name.rfind('.');

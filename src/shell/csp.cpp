@@ -74,11 +74,20 @@ std::string escape_attribute(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -133,8 +142,7 @@ Result<ContentSecurityPolicies> load_policies() {
 }
 
 std::string inject_csp_meta(std::string_view html, std::string_view policy) {
-  const std::string meta =
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escape_attribute(policy) + "\">";
+  const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escape_attribute(policy) + "\">";
   std::optional<std::size_t> at = after_start_tag(html, "head");
   if (at) {
     // The charset declaration must stay within the document's first 1024 bytes: when the head

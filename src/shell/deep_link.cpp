@@ -85,7 +85,8 @@ std::optional<std::string> deep_link_from_arguments(const std::vector<std::strin
   // The page compares the scheme as URL parsing gives it: in lower case.
   std::string link(trim(args[1]));
   const auto colon = link.find(':');
-  for (std::size_t i = 0; i < colon; ++i) link[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(link[i])));
+  for (std::size_t i = 0; i < colon; ++i)
+    link[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(link[i])));
   return link;
 }
 

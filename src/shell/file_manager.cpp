@@ -17,9 +17,9 @@ constexpr int kCallTimeoutMs = 10'000;
 Status show_items(const std::filesystem::path& file) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return make_error("no session bus: " + bus.lastError().message().toStdString());
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-                                     QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
   call << QStringList{uri} << QString();  // no start-up notification id
   const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);

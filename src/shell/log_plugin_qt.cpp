@@ -13,11 +13,19 @@ namespace {
 void qt_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   log::Level level = log::Level::info;
   switch (type) {
-    case QtDebugMsg: level = log::Level::debug; break;
-    case QtInfoMsg: level = log::Level::info; break;
-    case QtWarningMsg: level = log::Level::warn; break;
+    case QtDebugMsg:
+      level = log::Level::debug;
+      break;
+    case QtInfoMsg:
+      level = log::Level::info;
+      break;
+    case QtWarningMsg:
+      level = log::Level::warn;
+      break;
     case QtCriticalMsg:
-    case QtFatalMsg: level = log::Level::error; break;
+    case QtFatalMsg:
+      level = log::Level::error;
+      break;
   }
   const char* category = context.category != nullptr ? context.category : "default";
   log::write(level, category, message.toStdString());

@@ -32,7 +32,8 @@ MainWindow::MainWindow(App& app, const WindowConfig& config, EventSink events)
   setWindowTitle(QString::fromStdString(config.title));
   // A scaled screen can be smaller than the configured size: the first size is cut to the
   // screen's free area, or the window would open partly off the screen.
-  const QSize available = screen() != nullptr ? screen()->availableGeometry().size() : QSize(config.width, config.height);
+  const QSize available =
+      screen() != nullptr ? screen()->availableGeometry().size() : QSize(config.width, config.height);
   const QSize first = QSize(config.width, config.height).boundedTo(available);
   setMinimumSize(QSize(config.min_width, config.min_height).boundedTo(first));
   resize(first);

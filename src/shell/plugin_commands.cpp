@@ -88,7 +88,8 @@ PluginReply logging_open_url_failures(const Json& args, PluginReply reply) {
                        : std::string("(no address)");
   return [url, reply = std::move(reply)](Result<Json> result) {
     if (!result && log::enabled(log::Level::warn)) {
-      log::warn("app_lib", "page address " + logs::redact_address(url) + " not opened: " + logs::redact_address(result.error()));
+      log::warn("app_lib",
+                "page address " + logs::redact_address(url) + " not opened: " + logs::redact_address(result.error()));
     }
     reply(std::move(result));
   };
@@ -138,7 +139,8 @@ void PluginCommands::handle(const CallOrigin& origin, const std::string& key, co
     return;
   }
   if (const auto it = async_commands_.find(key); it != async_commands_.end()) {
-    if (!panic::guard("command " + key, [&] { it->second(args, reply); })) reply(make_error("command " + key + " failed"));
+    if (!panic::guard("command " + key, [&] { it->second(args, reply); }))
+      reply(make_error("command " + key + " failed"));
     return;
   }
   const auto name = std::string_view(key).substr(kPluginCommandPrefix.size());
@@ -195,7 +197,8 @@ void PluginCommands::add_window_commands() {
     if (!direction) return make_error(direction.error());
     const auto edges = resize_edges(*direction);
     if (!edges) {
-      return make_error(argument_error("plugin:window|start_resize_dragging", "value", "unknown direction " + *direction));
+      return make_error(
+          argument_error("plugin:window|start_resize_dragging", "value", "unknown direction " + *direction));
     }
     if (auto down = primary_button_down("resize"); !down) return make_error(down.error());
     if (!w.startSystemResize(*edges)) return make_error("the window manager cannot resize the window");
@@ -206,9 +209,8 @@ void PluginCommands::add_window_commands() {
   const auto& config = app_.config().window;
   add_window("title", [](QWindow& w, const Json&) -> Result<Json> { return Json(w.title().toStdString()); });
   add_window("scale_factor", [](QWindow& w, const Json&) -> Result<Json> { return Json(w.devicePixelRatio()); });
-  add_window("inner_size", [](QWindow& w, const Json&) -> Result<Json> {
-    return size_json(w.size(), w.devicePixelRatio());
-  });
+  add_window("inner_size",
+             [](QWindow& w, const Json&) -> Result<Json> { return size_json(w.size(), w.devicePixelRatio()); });
   add_window("outer_size", [](QWindow& w, const Json&) -> Result<Json> {
     return size_json(w.frameGeometry().size(), w.devicePixelRatio());
   });
@@ -237,9 +239,8 @@ void PluginCommands::add_window_commands() {
   add_window("is_always_on_top", [](QWindow& w, const Json&) -> Result<Json> {
     return Json(w.flags().testFlag(Qt::WindowStaysOnTopHint));
   });
-  add_window("is_resizable", [](QWindow& w, const Json&) -> Result<Json> {
-    return Json(w.minimumSize() != w.maximumSize());
-  });
+  add_window("is_resizable",
+             [](QWindow& w, const Json&) -> Result<Json> { return Json(w.minimumSize() != w.maximumSize()); });
   add_window("is_maximizable", [max = config.maximizable](QWindow&, const Json&) -> Result<Json> { return Json(max); });
   add_window("is_minimizable", [min = config.minimizable](QWindow&, const Json&) -> Result<Json> { return Json(min); });
   add_window("is_closable", [c = config.closable](QWindow&, const Json&) -> Result<Json> { return Json(c); });
@@ -253,9 +254,8 @@ void PluginCommands::add_window_commands() {
     return Json(nullptr);
   });
   add_window("current_monitor", [](QWindow& w, const Json&) -> Result<Json> { return monitor_json(w.screen()); });
-  add_window("primary_monitor", [](QWindow&, const Json&) -> Result<Json> {
-    return monitor_json(QGuiApplication::primaryScreen());
-  });
+  add_window("primary_monitor",
+             [](QWindow&, const Json&) -> Result<Json> { return monitor_json(QGuiApplication::primaryScreen()); });
   add_window("available_monitors", [](QWindow&, const Json&) -> Result<Json> {
     Json list = Json::array();
     for (const QScreen* screen : QGuiApplication::screens()) list.push_back(monitor_json(screen));
@@ -287,9 +287,8 @@ void PluginCommands::add_window_commands() {
   add_window("theme", [](QWindow&, const Json&) -> Result<Json> { return Json(nullptr); });
   // Queries of windows that this platform does not have.
   for (const char* unsupported : {"activity_name", "scene_identifier"}) {
-    add_window(unsupported, [](QWindow&, const Json&) -> Result<Json> {
-      return make_error("not supported on this platform");
-    });
+    add_window(unsupported,
+               [](QWindow&, const Json&) -> Result<Json> { return make_error("not supported on this platform"); });
   }
 }
 

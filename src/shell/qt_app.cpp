@@ -32,8 +32,8 @@ constexpr int kMinPoolThreads = 4;
 QtApp::QtApp(int& argc, char** argv, AppConfig config) : config_(std::move(config)) {
   // The engine reads its flags when it starts, after this.
   const QByteArray flags = qgetenv(kEngineFlagsVariable);
-  qputenv(kEngineFlagsVariable,
-          QByteArray::fromStdString(with_engine_flag(std::string_view(flags.constData(), flags.size()), kIgnoreGpuBlocklist)));
+  qputenv(kEngineFlagsVariable, QByteArray::fromStdString(with_engine_flag(
+                                    std::string_view(flags.constData(), flags.size()), kIgnoreGpuBlocklist)));
   register_asset_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The identifier as the application name puts Qt's own folders (the web profile's included)
@@ -112,7 +112,8 @@ QString QtApp::host_script() {
     channel = QString::fromUtf8(channel_js.readAll());
   } else {
     // Without it the page has no bridge: every command and event fails.
-    startup_error_ = "cannot read " + channel_js.fileName().toStdString() + ": " + channel_js.errorString().toStdString();
+    startup_error_ =
+        "cannot read " + channel_js.fileName().toStdString() + ": " + channel_js.errorString().toStdString();
   }
   QString script = QStringLiteral("if (location.origin === '%1') {\n").arg(kAssetOrigin);
   script += channel;
@@ -207,7 +208,8 @@ int QtApp::run(RunEventHandler on_run_event) {
   quit_on_termination_signals(root_.get());
   bool ok = guard_main("window creation", [&] { create_main_window(); });
   if (!ok) return kPanicExitStatus;
-  QMetaObject::invokeMethod(root_.get(), [this] { run_setup(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      root_.get(), [this] { run_setup(); }, Qt::QueuedConnection);
   loop_running_ = true;
   int status = qt_->exec();
   loop_running_ = false;

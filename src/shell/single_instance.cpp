@@ -181,9 +181,8 @@ Status SingleInstancePlugin::listen(App& app, const std::string& path) {
     if (exists(path)) message += "; remove " + path + " (Ostrel is not running)";
     return make_error(message);
   }
-  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this, &app] {
-    guard_main("single-instance connection", [&] { accept_connections(app); });
-  });
+  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(),
+                   [this, &app] { guard_main("single-instance connection", [&] { accept_connections(app); }); });
   return ok_status();
 }
 
@@ -204,9 +203,8 @@ void SingleInstancePlugin::accept_connections(App& app) {
       sockets_.erase(id);
     });
     QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); });
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, &app, id] {
-      guard_main("single-instance message", [&] { read_from(app, id); });
-    });
+    QObject::connect(socket, &QLocalSocket::readyRead, socket,
+                     [this, &app, id] { guard_main("single-instance message", [&] { read_from(app, id); }); });
     // A second start writes its whole message as soon as it connects: it is often here already.
     read_from(app, id);
   }

@@ -63,7 +63,8 @@ std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
       result = 0;
       break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) break;
     if (watch >= 0) {
       pollfd readable{watch, POLLIN, 0};
@@ -78,7 +79,8 @@ std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
 
 Status run_opener(const std::string& target) {
   // A leading "-" would read as an option of the opener.
-  if (target.empty() || target.front() == '-') return make_error("cannot open \"" + target + "\": not an address or absolute path");
+  if (target.empty() || target.front() == '-')
+    return make_error("cannot open \"" + target + "\": not an address or absolute path");
   std::string program = opener_program();
   std::string argument = target;
   char* argv[] = {program.data(), argument.data(), nullptr};
@@ -110,9 +112,11 @@ Status run_opener(const std::string& target) {
   }
   if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return ok_status();
   if (WIFEXITED(*status)) {
-    return make_error("cannot open " + target + ": " + program + " exited with status " + std::to_string(WEXITSTATUS(*status)));
+    return make_error("cannot open " + target + ": " + program + " exited with status " +
+                      std::to_string(WEXITSTATUS(*status)));
   }
-  return make_error("cannot open " + target + ": " + program + " was ended by signal " + std::to_string(WTERMSIG(*status)));
+  return make_error("cannot open " + target + ": " + program + " was ended by signal " +
+                    std::to_string(WTERMSIG(*status)));
 }
 
 }  // namespace

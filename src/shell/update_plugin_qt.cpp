@@ -174,7 +174,7 @@ void UpdaterPlugin::handle(const CallOrigin&, const std::string& key, const Json
 }
 
 DownloadRequest UpdaterPlugin::Impl::transfer(std::string url, std::int64_t max_bytes,
-                                               std::chrono::milliseconds deadline, std::string failure) const {
+                                              std::chrono::milliseconds deadline, std::string failure) const {
   return DownloadRequest{std::move(url), "Ostrel/" + app->version(), {}, max_bytes, deadline, std::move(failure)};
 }
 
@@ -195,9 +195,9 @@ void UpdaterPlugin::Impl::check(const UpdaterSettings& settings, PluginReply rep
     body->append(data, static_cast<qsizetype>(size));
     return ok_status();
   };
-  start_bounded_download(*network, request, std::move(sink), [this, body, reply = std::move(reply)](Result<int> status) {
-    finish_check(status, *body, reply);
-  });
+  start_bounded_download(
+      *network, request, std::move(sink),
+      [this, body, reply = std::move(reply)](Result<int> status) { finish_check(status, *body, reply); });
 }
 
 void UpdaterPlugin::Impl::finish_check(const Result<int>& status, const QByteArray& body, const PluginReply& reply) {

@@ -53,8 +53,9 @@ std::optional<std::string> normalize_url(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   const auto scheme = url.substr(0, colon);
-  if (!std::isalpha(static_cast<unsigned char>(scheme[0])) ||
-      !std::ranges::all_of(scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; })) {
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0])) || !std::ranges::all_of(scheme, [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+      })) {
     return std::nullopt;
   }
   auto rest = url.substr(colon + 1);
@@ -74,7 +75,8 @@ std::optional<std::string> normalize_url(std::string_view url) {
   std::size_t start = 0;
   while (start < path.size()) {
     const auto next = path.find('/', start + 1);
-    const auto segment = path.substr(start + 1, next == std::string_view::npos ? std::string_view::npos : next - start - 1);
+    const auto segment =
+        path.substr(start + 1, next == std::string_view::npos ? std::string_view::npos : next - start - 1);
     if (is_dot_segment(segment)) return std::nullopt;
     if (next == std::string_view::npos) break;
     start = next;

@@ -63,7 +63,8 @@ void WebPage::set_served(Served served, QUrl start_url) {
 void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) {
   static const QString kDataRefusal = QStringLiteral("Not allowed to navigate top frame to data URL: ");
   guard_main("console message", [&] {
-    if (message.startsWith(kDataRefusal)) log_refused_address("page navigation to", QUrl(message.mid(kDataRefusal.size())));
+    if (message.startsWith(kDataRefusal))
+      log_refused_address("page navigation to", QUrl(message.mid(kDataRefusal.size())));
   });
 }
 
@@ -95,7 +96,8 @@ bool WebPage::accept_own_address(const QUrl& url, NavigationType type) {
     if (log::enabled(log::Level::warn)) {
       log::warn("app_lib", "page reload of " + redacted(url) + " refused; loading " + redacted(start_url_));
     }
-    QMetaObject::invokeMethod(this, [this] { load(start_url_); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { load(start_url_); }, Qt::QueuedConnection);
     return false;
   }
   log_refused_address("page navigation to", url);

@@ -50,9 +50,9 @@ void log_refused_address(std::string_view what, const QUrl& url);
 
 // Page script (main world, our origin only): cancels, inside the page, every main-frame navigation
 // to another origin that the host would never see, and logs it, and every refusal of the content
-// security policy, through the page's console capture. The engine commits about: addresses without asking acceptNavigationRequest, so they
-// are stopped before they start; the four external schemes still go to the host, which refuses
-// them and hands them to the opener.
+// security policy, through the page's console capture. The engine commits about: addresses without asking
+// acceptNavigationRequest, so they are stopped before they start; the four external schemes still go to the host, which
+// refuses them and hands them to the opener.
 std::string_view stay_on_origin_script();
 
 }  // namespace ostrel::shell

@@ -8,14 +8,22 @@ namespace {
 
 MediaFeature media_feature(QWebEnginePage::Feature feature) {
   switch (feature) {
-    case QWebEnginePage::MediaAudioCapture: return MediaFeature::audio_capture;
-    case QWebEnginePage::MediaVideoCapture: return MediaFeature::video_capture;
-    case QWebEnginePage::MediaAudioVideoCapture: return MediaFeature::audio_video_capture;
-    case QWebEnginePage::DesktopVideoCapture: return MediaFeature::desktop_video_capture;
-    case QWebEnginePage::DesktopAudioVideoCapture: return MediaFeature::desktop_audio_video_capture;
-    case QWebEnginePage::Geolocation: return MediaFeature::geolocation;
-    case QWebEnginePage::Notifications: return MediaFeature::notifications;
-    case QWebEnginePage::MouseLock: return MediaFeature::mouse_lock;
+    case QWebEnginePage::MediaAudioCapture:
+      return MediaFeature::audio_capture;
+    case QWebEnginePage::MediaVideoCapture:
+      return MediaFeature::video_capture;
+    case QWebEnginePage::MediaAudioVideoCapture:
+      return MediaFeature::audio_video_capture;
+    case QWebEnginePage::DesktopVideoCapture:
+      return MediaFeature::desktop_video_capture;
+    case QWebEnginePage::DesktopAudioVideoCapture:
+      return MediaFeature::desktop_audio_video_capture;
+    case QWebEnginePage::Geolocation:
+      return MediaFeature::geolocation;
+    case QWebEnginePage::Notifications:
+      return MediaFeature::notifications;
+    case QWebEnginePage::MouseLock:
+      return MediaFeature::mouse_lock;
   }
   return MediaFeature::other;
 }

@@ -8,7 +8,8 @@ namespace {
 
 Result<std::optional<std::string>> optional_text(const Json& object, const char* name) {
   if (!object.contains(name) || object.at(name).is_null()) return std::optional<std::string>();
-  if (!object.at(name).is_string()) return make_error(std::string("the update manifest's \"") + name + "\" is not a text");
+  if (!object.at(name).is_string())
+    return make_error(std::string("the update manifest's \"") + name + "\" is not a text");
   return std::optional<std::string>(object.at(name).get<std::string>());
 }
 
@@ -59,7 +60,8 @@ Result<Manifest> parse_manifest(std::string_view text) {
 Result<std::optional<Offer>> find_offer(const Manifest& manifest, std::string_view current_version,
                                         std::string_view platform) {
   const auto current = parse_semver(current_version);
-  if (!current) return make_error("the application's version is not a semantic version: " + std::string(current_version));
+  if (!current)
+    return make_error("the application's version is not a semantic version: " + std::string(current_version));
   if (compare(manifest.semver, *current) != std::strong_ordering::greater) return std::optional<Offer>();
 
   const auto it = manifest.platforms.find(std::string(platform));

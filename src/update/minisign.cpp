@@ -62,7 +62,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const auto end = text.find('\n', start);
-    lines.push_back(trim_line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+    lines.push_back(
+        trim_line(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
@@ -154,7 +155,8 @@ static_assert(sizeof(crypto_generichash_state) <= 384);
 
 Prehash::Prehash() {
   sodium_ready();
-  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_.data()), nullptr, 0, std::tuple_size_v<Blake2b512>);
+  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_.data()), nullptr, 0,
+                          std::tuple_size_v<Blake2b512>);
 }
 
 void Prehash::update(const void* data, std::size_t size) {

@@ -92,8 +92,7 @@ Status check_update_url(std::string_view url) {
   auto address = parse(url);
   if (!address) return make_error(address.error());
   if (address->scheme == "https") return ok_status();
-  const bool loopback =
-      std::find(kLoopbackHosts.begin(), kLoopbackHosts.end(), address->host) != kLoopbackHosts.end();
+  const bool loopback = std::find(kLoopbackHosts.begin(), kLoopbackHosts.end(), address->host) != kLoopbackHosts.end();
   if (address->scheme == "http" && loopback) return ok_status();
   return make_error(must_use_https(url));
 }

@@ -220,8 +220,16 @@ describe('bootstrap', () => {
   });
 
   it.each<[string, Stored, { lang: string; overlay: boolean; collapsed: boolean; mic: boolean }]>([
-    ['every stored value', { language: 'ja', overlay: true, collapsed: true, micNotice: { version: '2026-11-15', acceptedAt: 'x' } }, { lang: 'ja', overlay: true, collapsed: true, mic: true }],
-    ['values that only look right', { language: 'JA', overlay: 'true', collapsed: 1, micNotice: { version: '2026-11-14', acceptedAt: 'x' } }, { lang: 'en', overlay: false, collapsed: false, mic: false }],
+    [
+      'every stored value',
+      { language: 'ja', overlay: true, collapsed: true, micNotice: { version: '2026-11-15', acceptedAt: 'x' } },
+      { lang: 'ja', overlay: true, collapsed: true, mic: true },
+    ],
+    [
+      'values that only look right',
+      { language: 'JA', overlay: 'true', collapsed: 1, micNotice: { version: '2026-11-14', acceptedAt: 'x' } },
+      { lang: 'en', overlay: false, collapsed: false, mic: false },
+    ],
     ['nothing stored', {}, { lang: 'en', overlay: false, collapsed: false, mic: false }],
   ])('counts stored preferences only when exact: %s', async (_name, stored, expected) => {
     const f = fakes(true, stored);

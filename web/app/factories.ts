@@ -8,7 +8,13 @@ import { CONVERSATION_FACTORIES } from '../conversation/factories';
 import { SCREEN_FACTORIES } from '../screen/factories';
 import { isHosted } from '../shell/bridge';
 import { installConsoleCapture } from '../shell/console-capture';
-import type { AuthSessionLike, OAuthFlowLike, SignInControllerLike, SignInGatewayLike, TokenVaultLike } from '../shell/contracts/auth';
+import type {
+  AuthSessionLike,
+  OAuthFlowLike,
+  SignInControllerLike,
+  SignInGatewayLike,
+  TokenVaultLike,
+} from '../shell/contracts/auth';
 import type { AvatarControls } from '../shell/contracts/avatar';
 import type {
   ConversationLifecycleLike,

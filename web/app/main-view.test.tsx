@@ -142,7 +142,10 @@ describe('sign-in form', () => {
   });
 
   it('resets its own support block when rebuilt', async () => {
-    view.setSupportActions(() => Promise.reject(new Error('disk full')), () => Promise.resolve());
+    view.setSupportActions(
+      () => Promise.reject(new Error('disk full')),
+      () => Promise.resolve(),
+    );
     act(() => view.setAppVersion('1.0.0'));
     await act(async () => {
       $<HTMLButtonElement>('#loginExportDiagnostics').click();

@@ -12,12 +12,22 @@ describe('browser sign-in', () => {
     expect(`${url.origin}${url.pathname}`).toBe('https://login.example.test/oauth2/authorize');
     expect(request.url).toContain('&redirect_uri=us.tamsor.desktop%3A%2Fauth%2Fcallback&scope=openid+email+profile&');
     expect([...url.searchParams.keys()]).toEqual([
-      'response_type', 'identity_provider', 'client_id', 'redirect_uri', 'scope', 'state', 'code_challenge', 'code_challenge_method',
+      'response_type',
+      'identity_provider',
+      'client_id',
+      'redirect_uri',
+      'scope',
+      'state',
+      'code_challenge',
+      'code_challenge_method',
     ]);
     expect(request.verifier).toMatch(/^[A-Za-z0-9_-]{43}$/);
     expect(request.state).toMatch(/^[A-Za-z0-9_-]{22}$/);
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(request.verifier)));
-    const challenge = btoa(String.fromCharCode(...digest)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    const challenge = btoa(String.fromCharCode(...digest))
+      .replace(/\+/g, '-')
+      .replace(/\//g, '_')
+      .replace(/=+$/, '');
     expect(url.searchParams.get('code_challenge')).toBe(challenge);
     expect((await makeAuthorizeRequest(CONFIG)).state).not.toBe(request.state);
   });

@@ -26,8 +26,7 @@ function gatewayAnswering(answer: () => Promise<Response>, config: UserPoolConfi
 }
 
 const json = (status: number, body: unknown) => async () => new Response(JSON.stringify(body), { status });
-const idToken = (claims: object) =>
-  `h.${btoa(String.fromCharCode(...new TextEncoder().encode(JSON.stringify(claims)))).replace(/=+$/, '')}.s`;
+const idToken = (claims: object) => `h.${btoa(String.fromCharCode(...new TextEncoder().encode(JSON.stringify(claims)))).replace(/=+$/, '')}.s`;
 
 const NOW = Date.UTC(2026, 0, 2, 3, 4, 5, 678);
 beforeEach(() => vi.useFakeTimers({ now: NOW, toFake: ['Date'] }));
@@ -51,8 +50,7 @@ describe('CognitoGateway requests', () => {
       'X-Amz-Target': 'AWSCognitoIdentityProviderService.InitiateAuth',
     });
     expect(sent[0]!.init.body).toBe(
-      '{"AuthFlow":"USER_PASSWORD_AUTH","ClientId":"abcdefghijklmnopqrstuvwxyz",' +
-        '"AuthParameters":{"USERNAME":"aiko@example.com","PASSWORD":" pa ss "}}',
+      '{"AuthFlow":"USER_PASSWORD_AUTH","ClientId":"abcdefghijklmnopqrstuvwxyz",' + '"AuthParameters":{"USERNAME":"aiko@example.com","PASSWORD":" pa ss "}}',
     );
     expect(session).toEqual({
       displayName: 'Aiko 愛子',
@@ -116,14 +114,36 @@ describe('CognitoGateway requests', () => {
 
 describe('CognitoGateway failures', () => {
   const cases: [string, () => Promise<Response>, Partial<OstrelAuthError> | 'passes through'][] = [
-    ['network failure', async () => { throw new TypeError('Failed to fetch'); }, { kind: 'unreachable', message: '認証サーバーに接続できません (Failed to fetch)' }],
-    ['NotAuthorizedException', json(400, { __type: 'NotAuthorizedException', message: 'x' }), { kind: 'rejected', textKey: 'auth.error.wrongCredentials', message: 'メールアドレスまたはパスワードが違います' }],
-    ['namespaced UserNotConfirmedException', json(400, { __type: 'com.amazonaws#UserNotConfirmedException' }), { kind: 'rejected', textKey: 'auth.error.wrongCredentials' }],
+    [
+      'network failure',
+      async () => {
+        throw new TypeError('Failed to fetch');
+      },
+      { kind: 'unreachable', message: '認証サーバーに接続できません (Failed to fetch)' },
+    ],
+    [
+      'NotAuthorizedException',
+      json(400, { __type: 'NotAuthorizedException', message: 'x' }),
+      { kind: 'rejected', textKey: 'auth.error.wrongCredentials', message: 'メールアドレスまたはパスワードが違います' },
+    ],
+    [
+      'namespaced UserNotConfirmedException',
+      json(400, { __type: 'com.amazonaws#UserNotConfirmedException' }),
+      { kind: 'rejected', textKey: 'auth.error.wrongCredentials' },
+    ],
     ['UserNotFoundException', json(400, { __type: 'UserNotFoundException' }), { kind: 'rejected', textKey: 'auth.error.wrongCredentials' }],
-    ['other service error', json(400, { __type: 'TooManyRequestsException' }), { kind: 'unreachable', message: '認証サーバーが応答しません (TooManyRequestsException)', textKey: null }],
+    [
+      'other service error',
+      json(400, { __type: 'TooManyRequestsException' }),
+      { kind: 'unreachable', message: '認証サーバーが応答しません (TooManyRequestsException)', textKey: null },
+    ],
     ['500 without a body', async () => new Response(null, { status: 500 }), { kind: 'unreachable', message: '認証サーバーが応答しません (500)' }],
     ['error body that is not JSON', async () => new Response('<html>', { status: 502 }), { kind: 'unreachable', message: '認証サーバーが応答しません (502)' }],
-    ['challenge instead of tokens', json(200, { ChallengeName: 'NEW_PASSWORD_REQUIRED', Session: 's' }), { kind: 'unreachable', message: '認証サーバーが想定外の手順を要求しました' }],
+    [
+      'challenge instead of tokens',
+      json(200, { ChallengeName: 'NEW_PASSWORD_REQUIRED', Session: 's' }),
+      { kind: 'unreachable', message: '認証サーバーが想定外の手順を要求しました' },
+    ],
     ['2xx body that is not JSON', async () => new Response('nope', { status: 200 }), 'passes through'],
     ['ExpiresIn not a number', json(200, { AuthenticationResult: { AccessToken: 'a', ExpiresIn: '3600' } }), 'passes through'],
   ];

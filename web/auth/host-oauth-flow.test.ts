@@ -70,7 +70,10 @@ describe('reading the callback', () => {
   });
 
   it.each([
-    [callback(`state=${STATE}&error=access_denied&code=abc`), { kind: 'rejected', textKey: 'auth.error.googleRejected', message: 'Google 側で認められませんでした: access_denied' }],
+    [
+      callback(`state=${STATE}&error=access_denied&code=abc`),
+      { kind: 'rejected', textKey: 'auth.error.googleRejected', message: 'Google 側で認められませんでした: access_denied' },
+    ],
     [callback(`state=${STATE}`), { kind: 'unreachable', textKey: null, message: 'コールバックに認可コードがありません' }],
     [callback(`state=${STATE}&code=`), { kind: 'unreachable', textKey: null }],
     [callback(`state=${STATE}&code=a&code=b`), { kind: 'unreachable', textKey: null }],
@@ -112,7 +115,10 @@ describe('HostOAuthFlow', () => {
   it('times out after five minutes and then drops late callbacks', async () => {
     const { result } = await started();
     let outcome: unknown = 'pending';
-    result.then((v) => (outcome = v), (e: unknown) => (outcome = e));
+    result.then(
+      (v) => (outcome = v),
+      (e: unknown) => (outcome = e),
+    );
     vi.advanceTimersByTime(OAUTH_TIMEOUT_MS - 1);
     await flush();
     expect(outcome).toBe('pending');

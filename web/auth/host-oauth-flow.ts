@@ -102,7 +102,10 @@ export class HostOAuthFlow implements OAuthFlow {
     try {
       void openUrl(authorizeUrl).then(
         // A link the host took while the event was on its way is still its current link.
-        () => currentDeepLink().then(deliver, (error: unknown) => console.warn('[session] 受け取ったリンクを確かめられませんでした', error)),
+        () =>
+          currentDeepLink().then(deliver, (error: unknown) =>
+            console.warn('[session] 受け取ったリンクを確かめられませんでした', error),
+          ),
         (error: unknown) => settle({ failure: error }),
       );
       const result = await outcome;

@@ -2,7 +2,10 @@ import { describe, expect, it } from 'vitest';
 import { displayNameFromIdToken, normalizeEmail } from './tokens';
 
 const b64url = (text: string) =>
-  btoa(String.fromCharCode(...new TextEncoder().encode(text))).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  btoa(String.fromCharCode(...new TextEncoder().encode(text)))
+    .replace(/\+/g, '-')
+    .replace(/\//g, '_')
+    .replace(/=+$/, '');
 
 describe('token helpers', () => {
   it.each([

@@ -56,7 +56,12 @@ describe('model update pipeline', () => {
   it('runs the updaters by priority: blink, breath, sleep, physics, lip sync', () => {
     const model = new PipelineModel(provider(null), new SleepState()).prepare();
     frame(model, 1 / 60);
-    expect(model.getUpdateScheduler().getUpdatableList().map((u) => u.getExecutionOrder())).toEqual([200, 500, 550, 600, 700]);
+    expect(
+      model
+        .getUpdateScheduler()
+        .getUpdatableList()
+        .map((u) => u.getExecutionOrder()),
+    ).toEqual([200, 500, 550, 600, 700]);
   });
 
   it('sways with the breath table', () => {

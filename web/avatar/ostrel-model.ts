@@ -135,7 +135,9 @@ export class OstrelModel extends CubismUserModel {
     const ids = CubismFramework.getIdManager();
     this._breath = CubismBreath.create();
     this._breath.setParameters(
-      BREATH_TABLE.map(([id, offset, peak, cycle, weight]) => new BreathParameterData(ids.getId(id), offset, peak, cycle, weight)),
+      BREATH_TABLE.map(
+        ([id, offset, peak, cycle, weight]) => new BreathParameterData(ids.getId(id), offset, peak, cycle, weight),
+      ),
     );
     this.updateScheduler_.addUpdatableList(new CubismBreathUpdater(this._breath));
   }

@@ -44,9 +44,7 @@ describe('sleep pose', () => {
 
   it('leaves every parameter alone while awake', () => {
     frame(m, updater, 1 / 60, 0.4);
-    expect([value(m, 'ParamEyeLOpen'), value(m, 'ParamAngleY'), value(m, 'ParamAngleZ'), value(m, 'ParamMouthForm')]).toEqual([
-      expect.closeTo(0.4), 0, 0, 0,
-    ]);
+    expect([value(m, 'ParamEyeLOpen'), value(m, 'ParamAngleY'), value(m, 'ParamAngleZ'), value(m, 'ParamMouthForm')]).toEqual([expect.closeTo(0.4), 0, 0, 0]);
   });
 
   it('is half way after 0.75 seconds of frames', () => {

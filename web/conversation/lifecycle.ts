@@ -2,8 +2,7 @@ import { isInConversation, type ConversationEndReason, type RoomPort } from '../
 import type { SessionEvent } from './session-event';
 
 export type ConversationEnd =
-  | { reason: 'startFailed'; error: unknown }
-  | { reason: Exclude<ConversationEndReason, 'startFailed'> };
+  { reason: 'startFailed'; error: unknown } | { reason: Exclude<ConversationEndReason, 'startFailed'> };
 
 export type ConversationPhase =
   | { kind: 'idle' }

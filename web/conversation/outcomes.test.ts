@@ -111,7 +111,10 @@ describe('connectWithToken', () => {
   it('renews a refused token once and joins again under the same key', async () => {
     const joiner = room([unauthorized(), null]);
     await connectWithToken(session(['old'], ['new']), joiner, 'key-1');
-    expect(joiner.calls).toEqual([['old', 'key-1'], ['new', 'key-1']]);
+    expect(joiner.calls).toEqual([
+      ['old', 'key-1'],
+      ['new', 'key-1'],
+    ]);
   });
 
   it('gives up after the second refusal, which sends the user back to sign in', async () => {

@@ -1,13 +1,6 @@
 import * as library from 'livekit-client';
 import { describe, expect, it } from 'vitest';
-import {
-  DISCONNECT_REASON,
-  DISCONNECT_REASON_NAMES,
-  PARTICIPANT_KIND,
-  PARTICIPANT_KIND_NAMES,
-  ROOM_EVENT,
-  TRACK_KIND,
-} from './room-values';
+import { DISCONNECT_REASON, DISCONNECT_REASON_NAMES, PARTICIPANT_KIND, PARTICIPANT_KIND_NAMES, ROOM_EVENT, TRACK_KIND } from './room-values';
 
 /** The number-to-name half of a numeric enum. */
 function names(enumObject: object): Record<string, string> {

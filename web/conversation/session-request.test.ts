@@ -1,18 +1,8 @@
 // @vitest-environment node
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import {
-  startSessionsStandin,
-  type SessionsStandin,
-  type StandinAnswer,
-} from '../../tests/standins/sessions/sessions-standin';
+import { startSessionsStandin, type SessionsStandin, type StandinAnswer } from '../../tests/standins/sessions/sessions-standin';
 import { OstrelSessionError } from './session-error';
-import {
-  classifyFailure,
-  createRoomSession,
-  isValidClientVersion,
-  parseRetryAfter,
-  parseRoomSessionReply,
-} from './session-request';
+import { classifyFailure, createRoomSession, isValidClientVersion, parseRetryAfter, parseRoomSessionReply } from './session-request';
 
 let standin: SessionsStandin;
 beforeAll(async () => {
@@ -85,9 +75,7 @@ describe('createRoomSession retry schedule', () => {
   const busy: StandinAnswer = { kind: 'failure', failure: 'unavailable' };
   const grant: StandinAnswer = { kind: 'grant' };
   const limited = (retryAfter?: string): StandinAnswer =>
-    retryAfter === undefined
-      ? { kind: 'failure', failure: 'rateLimited' }
-      : { kind: 'failure', failure: 'rateLimited', retryAfter };
+    retryAfter === undefined ? { kind: 'failure', failure: 'rateLimited' } : { kind: 'failure', failure: 'rateLimited', retryAfter };
 
   it.each<[string, StandinAnswer[], number[], string | null, number]>([
     ['three network failures then success', [drop, drop, drop, grant], [1000, 2000, 4000], null, 4],
@@ -156,11 +144,41 @@ describe('createRoomSession retry schedule', () => {
 
 describe('failed replies', () => {
   it.each<[string, StandinAnswer, string, string | null, string | null]>([
-    ['message appended', { kind: 'reply', status: 403, body: { error: { code: 'FORBIDDEN', message: 'not here' } } }, 'ルームサーバーが断りました (403 FORBIDDEN: not here)', 'FORBIDDEN', null],
-    ['empty message', { kind: 'reply', status: 403, body: { error: { code: 'FORBIDDEN', message: '' } } }, 'ルームサーバーが断りました (403 FORBIDDEN)', 'FORBIDDEN', null],
-    ['no code, header request id', { kind: 'reply', status: 403, body: 'not json', headers: { 'X-Request-Id': 'hdr-1' } }, 'ルームサーバーが断りました (403 -)', null, 'hdr-1'],
-    ['body request id wins', { kind: 'reply', status: 402, body: { error: { code: 'PLAN_REQUIRED', requestId: 'body-1' } }, headers: { 'X-Request-Id': 'hdr-1' } }, 'ルームサーバーが断りました (402 PLAN_REQUIRED)', 'PLAN_REQUIRED', 'body-1'],
-    ['members of the wrong type are absent', { kind: 'reply', status: 409, body: { error: { code: 7, message: ['x'], requestId: 3 } } }, 'ルームサーバーが断りました (409 -)', null, null],
+    [
+      'message appended',
+      { kind: 'reply', status: 403, body: { error: { code: 'FORBIDDEN', message: 'not here' } } },
+      'ルームサーバーが断りました (403 FORBIDDEN: not here)',
+      'FORBIDDEN',
+      null,
+    ],
+    [
+      'empty message',
+      { kind: 'reply', status: 403, body: { error: { code: 'FORBIDDEN', message: '' } } },
+      'ルームサーバーが断りました (403 FORBIDDEN)',
+      'FORBIDDEN',
+      null,
+    ],
+    [
+      'no code, header request id',
+      { kind: 'reply', status: 403, body: 'not json', headers: { 'X-Request-Id': 'hdr-1' } },
+      'ルームサーバーが断りました (403 -)',
+      null,
+      'hdr-1',
+    ],
+    [
+      'body request id wins',
+      { kind: 'reply', status: 402, body: { error: { code: 'PLAN_REQUIRED', requestId: 'body-1' } }, headers: { 'X-Request-Id': 'hdr-1' } },
+      'ルームサーバーが断りました (402 PLAN_REQUIRED)',
+      'PLAN_REQUIRED',
+      'body-1',
+    ],
+    [
+      'members of the wrong type are absent',
+      { kind: 'reply', status: 409, body: { error: { code: 7, message: ['x'], requestId: 3 } } },
+      'ルームサーバーが断りました (409 -)',
+      null,
+      null,
+    ],
   ])('%s', async (_name, answer, message, code, requestId) => {
     const { error } = await run([answer]);
     expect(error).toBeInstanceOf(OstrelSessionError);

@@ -87,9 +87,7 @@ export function isValidClientVersion(value: unknown): value is string {
 function parseJsonObject(text: string): Record<string, unknown> | null {
   try {
     const value: unknown = JSON.parse(text);
-    return typeof value === 'object' && value !== null && !Array.isArray(value)
-      ? (value as Record<string, unknown>)
-      : null;
+    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
   } catch {
     return null;
   }
@@ -200,9 +198,7 @@ export async function createRoomSession(
     if (reply.status >= 200 && reply.status <= 299) return parseRoomSessionReply(reply, headerRequestId);
 
     const error = errorFromReply(reply, headerRequestId);
-    console.warn(
-      `[session] 失敗 status=${reply.status} code=${error.code ?? '-'} request=${error.requestId ?? '-'}`,
-    );
+    console.warn(`[session] 失敗 status=${reply.status} code=${error.code ?? '-'} request=${error.requestId ?? '-'}`);
     if (error.failure === 'unavailable') {
       await retryOrThrow(error);
     } else if (error.failure === 'rateLimited') {

@@ -37,7 +37,11 @@ async function levelOf(samples: (i: number) => number): Promise<number> {
 
 describe('VoiceLevelProvider', () => {
   it('is 0 and computes nothing before a track', () => {
-    const provider = new VoiceLevelProvider({ createAudioContext: () => { throw new Error('not yet'); } });
+    const provider = new VoiceLevelProvider({
+      createAudioContext: () => {
+        throw new Error('not yet');
+      },
+    });
     expect(provider.update(0.016)).toBe(false);
     expect(provider.getParameter()).toBe(0);
   });

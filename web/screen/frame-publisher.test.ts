@@ -25,9 +25,7 @@ describe('ScreenFramePublisher', () => {
 
   it('refuses a frame over the limit with both numbers and sends nothing', async () => {
     const { sendBytes, publisher } = publisherOverRoom();
-    await expect(publisher.publish(new Uint8Array(262_145), '2026-12-13T10:00:00.000+09:00')).rejects.toThrow(
-      '上限 262144 バイトを超えています (262145)',
-    );
+    await expect(publisher.publish(new Uint8Array(262_145), '2026-12-13T10:00:00.000+09:00')).rejects.toThrow('上限 262144 バイトを超えています (262145)');
     expect(sendBytes).not.toHaveBeenCalled();
   });
 

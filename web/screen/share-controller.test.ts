@@ -271,14 +271,16 @@ describe('frames', () => {
     t.capture.release('takeFrame');
     await settle();
     expect(t.capture.calls).toEqual(['takeFrame(1)', 'takeFrame(4)']);
-    expect(t.publisher.sent.map((frame) => frame.capturedAt)).toEqual([
-      '2026-12-13T10:00:01.000+09:00',
-      '2026-12-13T10:00:04.000+09:00',
-    ]);
+    expect(t.publisher.sent.map((frame) => frame.capturedAt)).toEqual(['2026-12-13T10:00:01.000+09:00', '2026-12-13T10:00:04.000+09:00']);
   });
 
   it.each([
-    ['the host reports a failed frame', (t: Awaited<ReturnType<typeof streaming>>) => t.capture.failed('フレームが届きません'), 'screen.result.captureFailed', '失敗: フレームが届きません'],
+    [
+      'the host reports a failed frame',
+      (t: Awaited<ReturnType<typeof streaming>>) => t.capture.failed('フレームが届きません'),
+      'screen.result.captureFailed',
+      '失敗: フレームが届きません',
+    ],
     [
       'the frame is gone when taken',
       (t: Awaited<ReturnType<typeof streaming>>) => {

@@ -39,7 +39,9 @@ function describeScreenStatus(
     case 'targetUnavailable': {
       const reasonText = translate(status.reason);
       const reason =
-        debugUi && status.cause !== null ? translate('common.withDetail', { message: reasonText, detail: status.cause }) : reasonText;
+        debugUi && status.cause !== null
+          ? translate('common.withDetail', { message: reasonText, detail: status.cause })
+          : reasonText;
       return { statusText: translate('screen.status.unavailable', { reason }), detail: [], askNote: '' };
     }
     case 'notConnected':

@@ -81,12 +81,7 @@ export function LoginForm({ store }: { store: ViewStore }) {
         </button>
         <p class="login-signup">
           {t('login.noAccount')}{' '}
-          <button
-            id="signupLink"
-            type="button"
-            class="login-link"
-            onClick={() => store.handlers.onOpenLink?.('signup')}
-          >
+          <button id="signupLink" type="button" class="login-link" onClick={() => store.handlers.onOpenLink?.('signup')}>
             {t('login.signup')}
           </button>
         </p>

@@ -108,9 +108,7 @@ describe('two support blocks on one store', () => {
 
     await act(async () => pending[0]!.resolve());
     expect(button.disabled).toBe(false);
-    expect(view.$('#one [role="status"]').textContent).toBe(
-      'Saved an OSTREL-diagnostics text file in Downloads. Attach it to your support email.',
-    );
+    expect(view.$('#one [role="status"]').textContent).toBe('Saved an OSTREL-diagnostics text file in Downloads. Attach it to your support email.');
 
     await act(async () => button.click());
     expect(button.textContent).toBe('Saving…');

@@ -8,7 +8,11 @@ describe('redaction', () => {
     ['token letters inside a word', 'keyJa.b.c', 'keyJa.b.c'],
     ['a bearer value, keeping the word as written', 'BEARER abc.def', 'BEARER [token]'],
     ['secret parameters after ?, & and #', '/cb?code=1&State=2#access_token=3&page=4', '/cb?code=[redacted]&State=[redacted]#access_token=[redacted]&page=4'],
-    ['listed JSON fields only', '{"refreshToken": "r1", "RefreshToken":"r2", "refreshtoken":"r3"}', '{"refreshToken": "[redacted]", "RefreshToken":"[redacted]", "refreshtoken":"r3"}'],
+    [
+      'listed JSON fields only',
+      '{"refreshToken": "r1", "RefreshToken":"r2", "refreshtoken":"r3"}',
+      '{"refreshToken": "[redacted]", "RefreshToken":"[redacted]", "refreshtoken":"r3"}',
+    ],
     ['e-mail addresses inside text', 'from a.b+c@mail.example.org.', 'from [email].'],
     ['two addresses with no space between', 'a@b.cc.d@e.ff', '[email][email]'],
     ['a password holding an escaped quote, whole', '{"password":"p\\"ass","x":1}', '{"password":"[redacted]","x":1}'],

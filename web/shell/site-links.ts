@@ -2,16 +2,7 @@
 import { SITE_ORIGIN, UPDATE_ENDPOINT } from './deployment';
 
 export type SiteLinkKey =
-  | 'pricing'
-  | 'planSignup'
-  | 'signup'
-  | 'account'
-  | 'safety'
-  | 'privacy'
-  | 'terms'
-  | 'healthData'
-  | 'report'
-  | 'download';
+  'pricing' | 'planSignup' | 'signup' | 'account' | 'safety' | 'privacy' | 'terms' | 'healthData' | 'report' | 'download';
 
 type LinkHost = 'site' | 'updates';
 

@@ -1,16 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { EN_TEXTS, JA_TEXTS } from './text-tables';
-import {
-  changeLanguage,
-  currentLanguage,
-  formatTime,
-  isSupportedLanguage,
-  renderText,
-  textRef,
-  translate,
-  withDetail,
-} from './texts';
+import { changeLanguage, currentLanguage, formatTime, isSupportedLanguage, renderText, textRef, translate, withDetail } from './texts';
 
 const placeholders = (text: string): string[] => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]!).sort();
 

@@ -2,7 +2,6 @@
 import { currentWindow, invokeCommand } from './bridge';
 import type { ResizeDirection } from './contracts/commands';
 
-
 export interface WindowControl {
   isAvailable(): boolean;
   setAlwaysOnTop(flag: boolean): Promise<void>;

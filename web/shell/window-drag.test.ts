@@ -65,14 +65,11 @@ describe('window drag', () => {
     expect(startDragging).not.toHaveBeenCalled();
   });
 
-  it.each(['#button', '#inButton', '#label', '#select', '#summary', '#roleButton', '#handle'])(
-    'never starts from a press on %s',
-    (selector) => {
-      press(root.querySelector(selector)!);
-      move(10, 10);
-      expect(startDragging).not.toHaveBeenCalled();
-    },
-  );
+  it.each(['#button', '#inButton', '#label', '#select', '#summary', '#roleButton', '#handle'])('never starts from a press on %s', (selector) => {
+    press(root.querySelector(selector)!);
+    move(10, 10);
+    expect(startDragging).not.toHaveBeenCalled();
+  });
 
   it('ignores other buttons than the primary one', () => {
     press(root.querySelector('#empty')!, { button: 2 });

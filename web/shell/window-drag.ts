@@ -13,18 +13,11 @@ const DRAG_THRESHOLD = 4;
 
 /** An element that matches the selector or lies inside one that does. */
 export function isInteractiveTarget(target: EventTarget | null): boolean {
-  return (
-    typeof Element !== 'undefined' && target instanceof Element && target.closest(INTERACTIVE_SELECTOR) !== null
-  );
+  return typeof Element !== 'undefined' && target instanceof Element && target.closest(INTERACTIVE_SELECTOR) !== null;
 }
 
 export function isNearWindowEdge(x: number, y: number, width: number, height: number): boolean {
-  return (
-    x < WINDOW_EDGE_MARGIN ||
-    y < WINDOW_EDGE_MARGIN ||
-    x >= width - WINDOW_EDGE_MARGIN ||
-    y >= height - WINDOW_EDGE_MARGIN
-  );
+  return x < WINDOW_EDGE_MARGIN || y < WINDOW_EDGE_MARGIN || x >= width - WINDOW_EDGE_MARGIN || y >= height - WINDOW_EDGE_MARGIN;
 }
 
 /** A press on the scroll bar of an element that can scroll. */

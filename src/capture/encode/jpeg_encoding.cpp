@@ -54,7 +54,8 @@ Result<std::vector<std::uint8_t>> encode_jpeg_within_limit(const RgbImage& image
     if (jpeg->size() <= kMaxJpegBytes) return std::move(*jpeg);
     last_size = jpeg->size();
   }
-  return make_error(fmt::format("上限 {} KB に収まりません（最小品質でも {} KB）", kMaxJpegBytes / 1024, last_size / 1024));
+  return make_error(
+      fmt::format("上限 {} KB に収まりません（最小品質でも {} KB）", kMaxJpegBytes / 1024, last_size / 1024));
 }
 
 }  // namespace ostrel::capture

@@ -28,7 +28,9 @@ Result<EncodedFrame> encode_frame(const CapturedFrame& frame, JpegEncoder& encod
   return EncodedFrame{std::move(*jpeg), scaled.width, scaled.height};
 }
 
-std::uint64_t whole_millis(nanoseconds age) { return static_cast<std::uint64_t>(duration_cast<milliseconds>(age).count()); }
+std::uint64_t whole_millis(nanoseconds age) {
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(age).count());
+}
 
 class WorkerThread {
  public:
@@ -88,8 +90,8 @@ class WorkerThread {
     if (frame.age > kOldestFrame) {
       return emit_frame_failed(app_, fmt::format("画面が古いため送りません（{} ms 前のもの）", age_ms));
     }
-    const auto captured_at = rfc3339_local_millis(
-        services_.clock->wall_now() - duration_cast<system_clock::duration>(frame.age));
+    const auto captured_at =
+        rfc3339_local_millis(services_.clock->wall_now() - duration_cast<system_clock::duration>(frame.age));
 
     auto encoded = encode_frame(frame, encoder);
     if (!encoded) return emit_frame_failed(app_, encoded.error());

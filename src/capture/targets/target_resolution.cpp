@@ -58,7 +58,8 @@ Result<ResolvedTarget> resolve_target(DesktopQuery& desktop, const TargetRef& ta
   }
   if (count == 0) return make_error(fmt::format("{} のウィンドウが見つかりません", target.exe));
   if (count > 1) {
-    return make_error(fmt::format("{} のウィンドウが {} 個あり、どれが保存した対象か確認できません", target.exe, count));
+    return make_error(
+        fmt::format("{} のウィンドウが {} 個あり、どれが保存した対象か確認できません", target.exe, count));
   }
   resolved.window = only->window;
   return resolved;
@@ -67,7 +68,8 @@ Result<ResolvedTarget> resolve_target(DesktopQuery& desktop, const TargetRef& ta
 bool target_is_alive(DesktopQuery& desktop, const ResolvedTarget& resolved, const TargetRef& target) {
   if (resolved.kind == ResolvedTarget::Kind::window) return desktop.window_alive(resolved.window);
   const auto monitors = desktop.monitors();
-  return std::any_of(monitors.begin(), monitors.end(), [&](const MonitorRecord& m) { return m.device == target.device; });
+  return std::any_of(monitors.begin(), monitors.end(),
+                     [&](const MonitorRecord& m) { return m.device == target.device; });
 }
 
 }  // namespace ostrel::capture

@@ -23,9 +23,9 @@ TEST(TokenText, ChoosesEncodingByZeroByteAndParity) {
   const Case cases[] = {
       {"", ""},
       {"abc.def", "abc.def"},
-      {"a\0b"s, "a\0b"s},                               // odd count: UTF-8 with the zero inside
-      {"a\0b\0"s, "ab"},                                // UTF-16LE
-      {"\x3d\xd8\x00\xde"s, "\xf0\x9f\x98\x80"},        // surrogate pair U+1F600
+      {"a\0b"s, "a\0b"s},                         // odd count: UTF-8 with the zero inside
+      {"a\0b\0"s, "ab"},                          // UTF-16LE
+      {"\x3d\xd8\x00\xde"s, "\xf0\x9f\x98\x80"},  // surrogate pair U+1F600
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode_or_error(c.bytes), c.expected) << testing::PrintToString(c.bytes);

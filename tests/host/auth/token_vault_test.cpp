@@ -114,7 +114,8 @@ TEST_F(VaultTest, SecretLimitIs2560Bytes) {
   ASSERT_EQ(over.size(), 2560u);
   const auto rejected = secure_token_set(platform_store(), over + "c");
   ASSERT_FALSE(rejected.ok());
-  EXPECT_EQ(rejected.error(), "安全ストレージに書けません: Attribute 'secret' is longer than platform limit of 2560 chars");
+  EXPECT_EQ(rejected.error(),
+            "安全ストレージに書けません: Attribute 'secret' is longer than platform limit of 2560 chars");
   EXPECT_EQ(get_text(), at_limit);
 }
 

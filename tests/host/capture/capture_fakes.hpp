@@ -160,7 +160,7 @@ class FakePlatform : public capture::CapturePlatform {
   std::vector<capture::MonitorRecord> monitors;
   std::vector<capture::WindowRecord> windows;
   std::string create_error;
-  std::deque<ReadOutcome> script;  // when empty, every read gives a fresh frame of age 0
+  std::deque<ReadOutcome> script;     // when empty, every read gives a fresh frame of age 0
   int alive_checks_before_gone = -1;  // -1: the window never goes
   int desktops_before_windows_vanish = -1;
 

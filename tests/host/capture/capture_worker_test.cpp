@@ -37,8 +37,10 @@ std::vector<std::string> names(const std::vector<test::Event>& events) {
 
 TEST_F(WorkerFixture, TimelineOfAttemptsAndRefusals) {
   make(45s);
-  platform->script = {{ReadOutcome::frame, 0ns},       {ReadOutcome::none},
-                      {ReadOutcome::frame, 2s},        {ReadOutcome::frame, 2s + 1ns},
+  platform->script = {{ReadOutcome::frame, 0ns},
+                      {ReadOutcome::none},
+                      {ReadOutcome::frame, 2s},
+                      {ReadOutcome::frame, 2s + 1ns},
                       {ReadOutcome::error, 0ns, "フレームを読めません: BadMatch (X error 8)"}};
   auto worker = spawn_capture_worker(app, target, services());
   ASSERT_TRUE(worker.ok()) << worker.error();
@@ -60,7 +62,8 @@ TEST_F(WorkerFixture, TimelineOfAttemptsAndRefusals) {
   EXPECT_EQ(events[1].payload["height"], 6);
   EXPECT_EQ(events[1].payload["ageMs"], 0);
   EXPECT_GT(events[1].payload["bytes"].get<std::uint64_t>(), 0u);
-  EXPECT_EQ(events[1].payload["capturedAt"].get<std::string>().size(), std::string("2025-12-06T05:46:40.000+00:00").size());
+  EXPECT_EQ(events[1].payload["capturedAt"].get<std::string>().size(),
+            std::string("2025-12-06T05:46:40.000+00:00").size());
 
   EXPECT_EQ(events[2].payload.dump(), R"({"reason":"画面が取得できませんでした（最小化・ロック中の可能性）"})");
   // Exactly 2 s old is accepted; the failed attempt used up 9.
@@ -103,7 +106,8 @@ TEST_F(WorkerFixture, TargetGoneEndsTheWorkerWithItsEvent) {
   const auto events = app.wait_for_events(3);
   worker->stop();  // joins a thread that has ended by itself
   ASSERT_EQ(app.events().size(), 3u);
-  EXPECT_EQ(events[2].payload.dump(), R"({"capturable":false,"targetLabel":"doc（ed）","reason":"対象が閉じられました"})");
+  EXPECT_EQ(events[2].payload.dump(),
+            R"({"capturable":false,"targetLabel":"doc（ed）","reason":"対象が閉じられました"})");
   EXPECT_FALSE(**worker->latest_frame().lock());
 }
 
@@ -132,8 +136,9 @@ TEST_F(WorkerFixture, StartFailures) {
   events = app.wait_for_events(1);
   failed->stop();
   ASSERT_EQ(app.events().size(), 1u);
-  EXPECT_EQ(events[0].payload.dump(),
-            R"j({"capturable":false,"targetLabel":"画面全体（DP-1）","reason":"対象を開けません: BadWindow (X error 3)"})j");
+  EXPECT_EQ(
+      events[0].payload.dump(),
+      R"j({"capturable":false,"targetLabel":"画面全体（DP-1）","reason":"対象を開けません: BadWindow (X error 3)"})j");
 }
 
 TEST(CapturedAt, LocalTimeWithOffsetAndMilliseconds) {

@@ -14,8 +14,12 @@ TEST(FrameScaling, SizesAfterScaling) {
     std::uint32_t w, h, expected_w, expected_h;
   };
   const Case cases[] = {
-      {1280, 720, 1280, 720},   {1920, 1080, 1280, 720}, {1366, 768, 1280, 720},  // 719.65 rounds up
-      {3440, 1440, 1280, 536},  {1080, 1920, 720, 1280}, {1281, 1, 1280, 1},
+      {1280, 720, 1280, 720},
+      {1920, 1080, 1280, 720},
+      {1366, 768, 1280, 720},  // 719.65 rounds up
+      {3440, 1440, 1280, 536},
+      {1080, 1920, 720, 1280},
+      {1281, 1, 1280, 1},
       {10000, 1, 1280, 1},      // 0.128 is raised to 1
       {2560, 1001, 1280, 501},  // 500.5 rounds away from zero
       {1, 1, 1, 1},
@@ -28,7 +32,7 @@ TEST(FrameScaling, SizesAfterScaling) {
 
 TEST(FrameScaling, BgraToRgbIgnoresAlphaAndRowPadding) {
   // Two pixels per row, rows padded to 12 bytes.
-  const std::vector<std::uint8_t> padded = {10, 20, 30, 99, 1, 2, 3, 0, 0xEE, 0xEE, 0xEE, 0xEE,
+  const std::vector<std::uint8_t> padded = {10, 20, 30, 99, 1, 2, 3,  0,  0xEE, 0xEE, 0xEE, 0xEE,
                                             4,  5,  6,  7,  8, 9, 10, 11, 0xEE, 0xEE, 0xEE, 0xEE};
   const auto rgb = bgra_to_rgb(padded, 2, 2, 12);
   EXPECT_EQ(rgb.pixels, (std::vector<std::uint8_t>{30, 20, 10, 3, 2, 1, 6, 5, 4, 10, 9, 8}));
@@ -124,7 +128,8 @@ TEST(JpegWithinLimit, TurboJpegProducesAJpeg) {
   // A result larger than the reserved buffer (noise does not compress) is grown, not cut off.
   RgbImage noise{1280, 720, {}};
   std::uint32_t x = 12345;
-  for (size_t i = 0; i < size_t{1280} * 720 * 3; ++i) noise.pixels.push_back(static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16));
+  for (size_t i = 0; i < size_t{1280} * 720 * 3; ++i)
+    noise.pixels.push_back(static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 16));
   auto large = encoder->encode(noise, 95);
   ASSERT_TRUE(large.ok()) << large.error();
   EXPECT_GT(large->size(), kMaxJpegBytes);

@@ -29,17 +29,46 @@ class CommandTableTest : public ::testing::Test {
  protected:
   CommandTableTest()
       : table_({
-            sync("take", [this](std::uint64_t seq) { ++calls_; return Json(seq); }, arg<std::uint64_t>("seq")),
-            sync("pair", [](Counter& c, std::string a, bool b) { ++c.value; return Json::array({a, b}); },
-                 state<Counter>("Counter"), arg<std::string>("first"), arg<bool>("second")),
-            sync("point", [](Point p) { return Json::array({p.x, p.y}); }, arg<Point>("target", read_point)),
-            sync("bytes", [] { return Bytes{1, 2, 3}; }),
+            sync(
+                "take",
+                [this](std::uint64_t seq) {
+                  ++calls_;
+                  return Json(seq);
+                },
+                arg<std::uint64_t>("seq")),
+            sync(
+                "pair",
+                [](Counter& c, std::string a, bool b) {
+                  ++c.value;
+                  return Json::array({a, b});
+                },
+                state<Counter>("Counter"), arg<std::string>("first"), arg<bool>("second")),
+            sync(
+                "point",
+                [](Point p) {
+                  return Json::array({p.x, p.y});
+                },
+                arg<Point>("target", read_point)),
+            sync("bytes",
+                 [] {
+                   return Bytes{1, 2, 3};
+                 }),
             sync("fails", []() -> Status { return make_error("本体のメッセージ"); }),
-            async("later", [](AppHandle& app) { return Json(app.version()); }, app()),
+            async(
+                "later", [](AppHandle& app) { return Json(app.version()); }, app()),
             async("throws", []() -> Json { throw std::runtime_error("boom"); }),
-            serial("lane_push", lane_, [this](std::string v) { log_.push_back("push " + v); return Json(nullptr); },
-                   arg<std::string>("v")),
-            serial("lane_read", lane_, [this] { log_.push_back("read"); return Json(log_.size()); }),
+            serial(
+                "lane_push", lane_,
+                [this](std::string v) {
+                  log_.push_back("push " + v);
+                  return Json(nullptr);
+                },
+                arg<std::string>("v")),
+            serial("lane_read", lane_,
+                   [this] {
+                     log_.push_back("read");
+                     return Json(log_.size());
+                   }),
             serial("lane_throws", lane_, []() -> Json { throw std::runtime_error("lane boom"); }),
         }) {}
 

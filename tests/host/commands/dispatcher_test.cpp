@@ -127,7 +127,8 @@ TEST_F(DispatcherTest, PlatformCommandsUseTheServicesHandedIn) {
   platform->monitors = {{"DP-1", {0, 0, 1920, 1080}, true}};
   app_.states().manage(std::shared_ptr<capture::CapturePlatform>(platform));
   EXPECT_EQ(call("screen_list_targets", "{}").json(),
-            Json::parse(R"([{"label": "画面全体（DP-1） 1920x1080 ＊主", "target": {"kind": "monitor", "device": "DP-1"}}])"));
+            Json::parse(
+                R"([{"label": "画面全体（DP-1） 1920x1080 ＊主", "target": {"kind": "monitor", "device": "DP-1"}}])"));
 }
 
 TEST_F(DispatcherTest, TokenCommandsLeaveTheMainThreadAndKeepTheirOrder) {

@@ -17,7 +17,8 @@ TEST(LogRowsTest, LogWriteReadsLevelAndMessage) {
   test::FakeApp app;
   test::LogRecorder recorder;
   test::Replies written;
-  ASSERT_TRUE(invoke_handler(app, "log_write", Json{{"level", "warn"}, {"message", "x"}, {"extra", 1}}, written.channel()));
+  ASSERT_TRUE(
+      invoke_handler(app, "log_write", Json{{"level", "warn"}, {"message", "x"}, {"extra", 1}}, written.channel()));
   EXPECT_TRUE(written.json().is_null());
 
   test::Replies missing;

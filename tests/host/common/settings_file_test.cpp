@@ -100,7 +100,8 @@ TEST(SettingsFileTest, WritesAreCappedWhereReadingStops) {
       EXPECT_EQ(read_settings_text(path), text);
       test::write_text(path, "{}");
     } else {
-      EXPECT_EQ(written.error(), fmt::format("{} bytes, longer than the 1048576 bytes a settings file may hold", c.size));
+      EXPECT_EQ(written.error(),
+                fmt::format("{} bytes, longer than the 1048576 bytes a settings file may hold", c.size));
       EXPECT_EQ(test::read_text(path), "{}");
     }
   }

@@ -1,5 +1,5 @@
-#include "common/json_reading.hpp"
 #include "common/strict_json.hpp"
+#include "common/json_reading.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,8 @@ TEST(StrictJson, KeysChosenToCollideAreReadAndTheirRepeatsRefused) {
   for (std::size_t i = 0; i < keys.size(); i += 499) EXPECT_EQ(read->at(keys[i]).get<std::size_t>(), i);
 
   // A repeat far from its first occurrence, then a later one: the first repeat is named.
-  auto repeated = parse_strict_json("{" + members + test::json_key(keys[1500]) + ":0," +
-                                    test::json_key(keys[7]) + ":0}");
+  auto repeated =
+      parse_strict_json("{" + members + test::json_key(keys[1500]) + ":0," + test::json_key(keys[7]) + ":0}");
   ASSERT_FALSE(repeated.ok());
   EXPECT_EQ(repeated.error(), "duplicate key \"" + keys[1500] + "\"");
   EXPECT_TRUE(parse_json_keeping_repeats("{" + members + test::json_key(keys[1500]) + ":0}").ok());

@@ -20,10 +20,13 @@ TEST(AddressRedactionTest, FollowsThePagesRules) {
       // Secret parameters, after ?, & or #, in any case; others keep their values.
       {"code and state", "us.tamsor.desktop:/auth/callback?code=abc&state=xyz&lang=ja",
        "us.tamsor.desktop:/auth/callback?code=[redacted]&state=[redacted]&lang=ja"},
-      {"fragment token", "https://x.example/#access_token=s3cret&id_token=t", "https://x.example/#access_token=[redacted]&id_token=[redacted]"},
+      {"fragment token", "https://x.example/#access_token=s3cret&id_token=t",
+       "https://x.example/#access_token=[redacted]&id_token=[redacted]"},
       {"case kept", "https://x.example/?PassWord=hunter2", "https://x.example/?PassWord=[redacted]"},
-      {"longer name is another", "https://x.example/?codex=1&code_verifier=v", "https://x.example/?codex=1&code_verifier=[redacted]"},
-      {"empty value", "https://x.example/?token=&join_request=j", "https://x.example/?token=[redacted]&join_request=[redacted]"},
+      {"longer name is another", "https://x.example/?codex=1&code_verifier=v",
+       "https://x.example/?codex=1&code_verifier=[redacted]"},
+      {"empty value", "https://x.example/?token=&join_request=j",
+       "https://x.example/?token=[redacted]&join_request=[redacted]"},
       {"refresh token", "ostrel://other/?refresh_token=r#x", "ostrel://other/?refresh_token=[redacted]#x"},
       // Tokens need a word boundary before them.
       {"token in path", "https://x.example/eyJhbGc.eyJzdWI.sig/next", "https://x.example/[token]/next"},

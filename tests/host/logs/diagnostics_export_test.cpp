@@ -29,7 +29,8 @@ std::vector<fs::path> files_in(const fs::path& folder) {
 
 TEST(DiagnosticsExportTest, FileNameIsTheUtcTimeToTheNanosecond) {
   EXPECT_EQ(diagnostics_file_name(kNow), "OSTREL-diagnostics-20261212T103237.123456700Z.txt");
-  EXPECT_EQ(diagnostics_file_name(SystemTime(seconds(1797071557))), "OSTREL-diagnostics-20261212T103237.000000000Z.txt");
+  EXPECT_EQ(diagnostics_file_name(SystemTime(seconds(1797071557))),
+            "OSTREL-diagnostics-20261212T103237.000000000Z.txt");
 }
 
 TEST(DiagnosticsExportTest, WritesTheMarkAndTheTextByteForByte) {
@@ -73,7 +74,8 @@ TEST(DiagnosticsExportTest, SizeLimitCountsBytes) {
 TEST(DiagnosticsExportTest, FolderAndFileFailures) {
   test::TempDir tmp;
   test::write_text(tmp / "Downloads", "a file where the folder should be");
-  EXPECT_EQ(write_diagnostics_file(tmp / "Downloads" / "sub", "x", kNow).error(), "ダウンロード先を作成できませんでした");
+  EXPECT_EQ(write_diagnostics_file(tmp / "Downloads" / "sub", "x", kNow).error(),
+            "ダウンロード先を作成できませんでした");
 
   // A folder standing under the file's name.
   fs::create_directories(tmp / "d" / diagnostics_file_name(kNow));
@@ -89,8 +91,8 @@ TEST(DiagnosticsExportTest, CommandSavesInDownloadsAndRevealsTheFile) {
   ASSERT_TRUE(logs_export_diagnostics(app, "report").ok());
   const auto files = files_in(tmp / "dl");
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                               std::regex(R"(OSTREL-diagnostics-\d{8}T\d{6}\.\d{9}Z\.txt)")))
+  EXPECT_TRUE(
+      std::regex_match(files[0].filename().string(), std::regex(R"(OSTREL-diagnostics-\d{8}T\d{6}\.\d{9}Z\.txt)")))
       << files[0];
   EXPECT_EQ(test::read_text(files[0]), kBom + "report");
   ASSERT_EQ(app.revealed_paths.size(), 1u);

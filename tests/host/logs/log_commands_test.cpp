@@ -26,7 +26,7 @@ TEST(LogWriteTest, MapsOnlyExactLevelNamesAndWritesUnderWebview) {
     std::string level;
     log::Level expected;
   };
-  const Case cases[] = {{"error", log::Level::error}, {"warn", log::Level::warn}, {"info", log::Level::info},
+  const Case cases[] = {{"error", log::Level::error}, {"warn", log::Level::warn},  {"info", log::Level::info},
                         {"Warn", log::Level::info},   {"ERROR", log::Level::info}, {"debug", log::Level::info},
                         {"", log::Level::info}};
   for (const auto& c : cases) {
@@ -41,7 +41,7 @@ TEST(LogWriteTest, MapsOnlyExactLevelNamesAndWritesUnderWebview) {
 }
 
 TEST(LogWriteTest, KeepsTheFirst4000CodePoints) {
-  const std::string ja = "あ";          // 3 bytes
+  const std::string ja = "あ";                   // 3 bytes
   const std::string emoji = "\xF0\x9F\x98\x80";  // 4 bytes, one code point
   struct Case {
     std::string message;

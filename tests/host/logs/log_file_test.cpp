@@ -97,8 +97,9 @@ TEST_F(LogFileTest, FirstOpenCreatesTheFolderAndAppends) {
   file.reset();
   file = open();
   file->write(log::Level::error, "x", "second");
-  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][app_lib] first\n"
-                                  "[2026-01-02][09:05:07][ERROR][x] second\n");
+  EXPECT_EQ(read_text(current()),
+            "[2026-01-02][09:05:07][INFO][app_lib] first\n"
+            "[2026-01-02][09:05:07][ERROR][x] second\n");
   EXPECT_EQ(names_in(folder()), std::set<std::string>{"ostrel.log"});
 }
 
@@ -230,8 +231,8 @@ TEST_F(LogFileTest, PruningKeepsFiveRotatedFilesOldestKeyFirst) {
   // The rotation deletes the next oldest, "1" (it sorts before "2025-..."), then adds its own.
   EXPECT_EQ(names_in(folder()),
             (std::set<std::string>{"ostrel.log", "ostrel_2025-12-30_10-00-00.log", "ostrel_2025-12-31_10-00-00.log",
-                                   "ostrel_2026-01-01_10-00-00.log", "ostrel_2026-01-02_09-05-07.log",
-                                   "ostrel_zzz.log", "ostrelx.log", "other.log", "ostrel_0.txt", "ostrel.log.bak"}));
+                                   "ostrel_2026-01-01_10-00-00.log", "ostrel_2026-01-02_09-05-07.log", "ostrel_zzz.log",
+                                   "ostrelx.log", "other.log", "ostrel_0.txt", "ostrel.log.bak"}));
 }
 
 TEST_F(LogFileTest, AnEntryThatCannotBePrunedIsSkippedAndLoggingGoesOn) {
@@ -265,8 +266,9 @@ TEST_F(LogFileTest, HeldBackLinesKeepOnlyTheNewestFileWorth) {
   fs::create_directories(folder());
   file->write(log::Level::info, "t", "next");
   // Held back together with the new line, at most 100 bytes: only the newest one is left.
-  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][t] held 999\n"
-                                  "[2026-01-02][09:05:07][INFO][t] next\n");
+  EXPECT_EQ(read_text(current()),
+            "[2026-01-02][09:05:07][INFO][t] held 999\n"
+            "[2026-01-02][09:05:07][INFO][t] next\n");
 }
 
 TEST_F(LogFileTest, AFailedWriteIsFinishedAheadOfTheNextLine) {
@@ -288,9 +290,10 @@ TEST_F(LogFileTest, AFailedWriteIsFinishedAheadOfTheNextLine) {
   EXPECT_NE(reports_[0].find("File too large (os error 27)"), std::string::npos) << reports_[0];
   EXPECT_NE(reports_[0].find("[ERROR][t] cut short\n"), std::string::npos) << reports_[0];
   file->write(log::Level::info, "t", "after");
-  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][t] before\n"
-                                  "[2026-01-02][09:05:07][ERROR][t] cut short\n"
-                                  "[2026-01-02][09:05:07][INFO][t] after\n");
+  EXPECT_EQ(read_text(current()),
+            "[2026-01-02][09:05:07][INFO][t] before\n"
+            "[2026-01-02][09:05:07][ERROR][t] cut short\n"
+            "[2026-01-02][09:05:07][INFO][t] after\n");
   EXPECT_EQ(reports_.size(), 1u);
 }
 
@@ -321,8 +324,7 @@ TEST_F(LogFileTest, StartGoesOnWhenAFullFileCannotBeRenamed) {
   ASSERT_TRUE(opened.ok()) << opened.error();
   auto& file = *opened;
   ASSERT_EQ(reports_.size(), 1u);
-  EXPECT_NE(reports_[0].find("cannot rename ostrel.log: every rotated name of this second is taken"),
-            std::string::npos)
+  EXPECT_NE(reports_[0].find("cannot rename ostrel.log: every rotated name of this second is taken"), std::string::npos)
       << reports_[0];
 
   // Each record tries again and is held back until the way is clear.
@@ -331,8 +333,9 @@ TEST_F(LogFileTest, StartGoesOnWhenAFullFileCannotBeRenamed) {
   EXPECT_EQ(fs::file_size(current()), 1'000'000u);
   fs::remove(folder() / (second + "_999.log"));
   file->write(log::Level::info, "app_lib", "next");
-  EXPECT_EQ(read_text(current()), "[2026-01-02][09:05:07][INFO][app_lib] start\n"
-                                  "[2026-01-02][09:05:07][INFO][app_lib] next\n");
+  EXPECT_EQ(read_text(current()),
+            "[2026-01-02][09:05:07][INFO][app_lib] start\n"
+            "[2026-01-02][09:05:07][INFO][app_lib] next\n");
   EXPECT_EQ(fs::file_size(folder() / (second + "_999.log")), 1'000'000u);
 }
 
@@ -355,7 +358,8 @@ TEST_F(LogFileTest, LinesFromManyThreadsNeverInterleave) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) file->write(log::Level::info, "thread" + std::to_string(t), std::string(50, 'a' + t));
+      for (int i = 0; i < 200; ++i)
+        file->write(log::Level::info, "thread" + std::to_string(t), std::string(50, 'a' + t));
     });
   }
   for (auto& thread : threads) thread.join();

@@ -60,7 +60,8 @@ TEST(LogSnapshotTest, NoFolderGivesTheHeaderAndTheNoFilesLine) {
 
 TEST(LogSnapshotTest, OnlyLogFilesByNameAndKindQualify) {
   test::TempDir tmp;
-  for (const char* name : {"ostrel.txt", "Ostrel.log", "ostrel_.log", "ostrel_a.log", "ostrel_1.log.bak", "other.log"}) {
+  for (const char* name :
+       {"ostrel.txt", "Ostrel.log", "ostrel_.log", "ostrel_a.log", "ostrel_1.log.bak", "other.log"}) {
     test::write_text(tmp / name, "x");
   }
   fs::create_directory(tmp / "ostrel.log");
@@ -73,7 +74,8 @@ TEST(LogSnapshotTest, OnlyLogFilesByNameAndKindQualify) {
 }
 
 TEST(LogSnapshotTest, NamePatterns) {
-  for (const char* name : {"ostrel.log", "ostrel_2026-01-02_09-05-07.log", "ostrel.1.log", "ostrel_1.log", "ostrel_..log"}) {
+  for (const char* name :
+       {"ostrel.log", "ostrel_2026-01-02_09-05-07.log", "ostrel.1.log", "ostrel_1.log", "ostrel_..log"}) {
     EXPECT_TRUE(is_snapshot_log_name(name)) << name;
   }
   for (const char* name : {"ostrel", "ostrel.", "ostrel_.log", "ostrel..log", "ostrel_a.log", "ostrel-1.log",
@@ -140,7 +142,8 @@ TEST(LogSnapshotTest, FailuresEndTheWholeCommand) {
     fs::create_directory(tmp / "locked");
     test::write_text(tmp / "locked" / "ostrel.log", "x");
     fs::permissions(tmp / "locked" / "ostrel.log", fs::perms::none);
-    EXPECT_EQ(build_log_snapshot(tmp / "locked", "1.4.0", kWholeSecond).error(), "診断情報のファイルを開けませんでした");
+    EXPECT_EQ(build_log_snapshot(tmp / "locked", "1.4.0", kWholeSecond).error(),
+              "診断情報のファイルを開けませんでした");
   }
 }
 

@@ -185,9 +185,9 @@ TEST_F(PreferencesCommandsTest, PoisonedStateReadsAbsentAndRefusesChanges) {
   EXPECT_FALSE(preferences_get_language(*state).has_value());
   EXPECT_FALSE(preferences_get_mic_notice(*state).has_value());
   EXPECT_FALSE(preferences_get_controls_collapsed(*state).has_value());
-  for (const Status& set : {preferences_set_overlay(*state, false), preferences_set_language(*state, "en"),
-                            preferences_set_mic_notice(*state, "v", "t"),
-                            preferences_set_controls_collapsed(*state, true)}) {
+  for (const Status& set :
+       {preferences_set_overlay(*state, false), preferences_set_language(*state, "en"),
+        preferences_set_mic_notice(*state, "v", "t"), preferences_set_controls_collapsed(*state, true)}) {
     ASSERT_FALSE(set.ok());
     EXPECT_EQ(set.error(), "好みを更新できません");
   }

@@ -115,10 +115,8 @@ TEST(PreferencesFileTest, UnreadableForms) {
 TEST(PreferencesFileTest, HostileTextsReadOrFailWithoutHarm) {
   const std::string language = R"("language":"ja")";
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {test::deep_member_then(language), std::nullopt},
-      {test::many_keys_then(language), "ja"},
-      {test::colliding_keys_then(language), "ja"},
-      {test::nul_then_garbage(language), std::nullopt},
+      {test::deep_member_then(language), std::nullopt},  {test::many_keys_then(language), "ja"},
+      {test::colliding_keys_then(language), "ja"},       {test::nul_then_garbage(language), std::nullopt},
       {test::repeated_ignored_key_then(language), "ja"},
   };
   for (const auto& [text, expected] : cases) {

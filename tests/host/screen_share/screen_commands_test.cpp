@@ -53,14 +53,16 @@ TEST_F(CommandsFixture, EnablingFollowsTheCaptureConsent) {
   platform->supported = true;
   auto allowed = screen_set_enabled(*state, true);
   ASSERT_TRUE(allowed.ok());
-  EXPECT_EQ(allowed->dump(), R"({"enabled":true,"targetLabel":null,"hasTarget":false,"declined":false,"hasPermission":true})");
+  EXPECT_EQ(allowed->dump(),
+            R"({"enabled":true,"targetLabel":null,"hasTarget":false,"declined":false,"hasPermission":true})");
   EXPECT_EQ(platform->access_requests, 0);
 
   platform->allowed = false;
   platform->grant_on_request = false;
   auto refused = screen_set_enabled(*state, true);
   ASSERT_TRUE(refused.ok());
-  EXPECT_EQ(refused->dump(), R"({"enabled":false,"targetLabel":null,"hasTarget":false,"declined":true,"hasPermission":false})");
+  EXPECT_EQ(refused->dump(),
+            R"({"enabled":false,"targetLabel":null,"hasTarget":false,"declined":true,"hasPermission":false})");
 
   platform->grant_on_request = true;
   auto granted = screen_set_enabled(*state, true);
@@ -192,9 +194,8 @@ TEST_F(CommandsFixture, TurningOffStopsCaptureEvenWhenTheFileCannotBeWritten) {
 
 TEST_F(CommandsFixture, ListingPutsMonitorsFirst) {
   const auto list = screen_list_targets(*platform);
-  EXPECT_EQ(list.dump(),
-            R"([{"label":"画面全体（DP-1） 1920x1080 ＊主","target":{"kind":"monitor","device":"DP-1"}},)"
-            R"({"label":"doc（ed）","target":{"kind":"window","exe":"ed","class":"Ed","title":"doc"}}])");
+  EXPECT_EQ(list.dump(), R"([{"label":"画面全体（DP-1） 1920x1080 ＊主","target":{"kind":"monitor","device":"DP-1"}},)"
+                         R"({"label":"doc（ed）","target":{"kind":"window","exe":"ed","class":"Ed","title":"doc"}}])");
 }
 
 }  // namespace

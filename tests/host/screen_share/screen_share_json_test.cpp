@@ -126,10 +126,8 @@ TEST(SettingsFile, ReadingRules) {
 TEST(SettingsFile, HostileTextsReadOrFailWithoutHarm) {
   const std::string members = R"("enabled":true,"declined":false)";
   const std::pair<std::string, bool> cases[] = {
-      {test::deep_member_then(members), false},
-      {test::many_keys_then(members), true},
-      {test::colliding_keys_then(members), true},
-      {test::nul_then_garbage(members), false},
+      {test::deep_member_then(members), false},         {test::many_keys_then(members), true},
+      {test::colliding_keys_then(members), true},       {test::nul_then_garbage(members), false},
       {test::repeated_ignored_key_then(members), true},
   };
   for (const auto& [text, readable] : cases) {
@@ -149,8 +147,8 @@ TEST(Payloads, CompactFormsKeepEveryKeyInOrder) {
             R"({"capturable":true,"targetLabel":"画面全体（DP-1）","reason":null})");
   EXPECT_EQ(compact_text(to_json(CaptureStateEvent{false, "t（e）", std::string("対象が閉じられました")})),
             R"({"capturable":false,"targetLabel":"t（e）","reason":"対象が閉じられました"})");
-  EXPECT_EQ(compact_text(to_json(FrameReadyEvent{18446744073709551615ull, "2026-12-13T09:05:03.042+09:00", 262144,
-                                                 1280, 720, 2000})),
+  EXPECT_EQ(compact_text(to_json(
+                FrameReadyEvent{18446744073709551615ull, "2026-12-13T09:05:03.042+09:00", 262144, 1280, 720, 2000})),
             R"({"seq":18446744073709551615,"capturedAt":"2026-12-13T09:05:03.042+09:00","bytes":262144,)"
             R"("width":1280,"height":720,"ageMs":2000})");
   EXPECT_EQ(compact_text(to_json(TargetListItem{"l", TargetRef::monitor("m")})),

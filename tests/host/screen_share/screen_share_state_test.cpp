@@ -76,7 +76,8 @@ TEST_F(StateFixture, SaveReplacesTheFileInsteadOfTruncatingIt) {
   // A second name for the old file: a write in place would change what it shows.
   fs::create_hard_link(dir.path / "screen_share.json", dir.path / "old");
   ASSERT_TRUE(state->save_enabled(false).ok());
-  EXPECT_EQ(read_regular_file(dir.path / "old", 1 << 20).text, "{\n  \"enabled\": true,\n  \"target\": null,\n  \"declined\": false\n}");
+  EXPECT_EQ(read_regular_file(dir.path / "old", 1 << 20).text,
+            "{\n  \"enabled\": true,\n  \"target\": null,\n  \"declined\": false\n}");
   EXPECT_NE(file_text().find("\"enabled\": false"), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);  // no temporary left
 }
@@ -115,7 +116,8 @@ TEST_F(StateFixture, FailedSaveChangesNeitherFileNorMemory) {
     {
       std::optional<ostrel::test::FileSizeLimit> full_disk;
       if (!c.fault) full_disk.emplace(16);
-      for (auto saved : {state->save_enabled(true), state->save_declined(), state->save_target(TargetRef::monitor("m"))}) {
+      for (auto saved :
+           {state->save_enabled(true), state->save_declined(), state->save_target(TargetRef::monitor("m"))}) {
         ASSERT_FALSE(saved.ok());
         EXPECT_EQ(saved.error(), c.error);
       }

@@ -36,13 +36,12 @@ TEST(ContentSecurityPolicy, ProductionAndDevelopmentTexts) {
                 "; default-src 'self'; frame-src 'none'; img-src 'self' data: blob:; "
                 "media-src 'self' blob: mediastream:; object-src 'none'; script-src 'self' 'wasm-unsafe-eval'; "
                 "style-src 'self' 'unsafe-inline'; worker-src 'self' blob:");
-  EXPECT_EQ(policies.development,
-            std::string("base-uri 'none'; ") + kConnect +
-                " http://localhost:3000 http://localhost:3001 ws://localhost:* http://localhost:*"
-                "; default-src 'self'; frame-src 'none'; img-src 'self' data: blob:; "
-                "media-src 'self' blob: mediastream:; object-src 'none'; "
-                "script-src 'self' 'wasm-unsafe-eval' 'unsafe-inline'; "
-                "style-src 'self' 'unsafe-inline'; worker-src 'self' blob:");
+  EXPECT_EQ(policies.development, std::string("base-uri 'none'; ") + kConnect +
+                                      " http://localhost:3000 http://localhost:3001 ws://localhost:* http://localhost:*"
+                                      "; default-src 'self'; frame-src 'none'; img-src 'self' data: blob:; "
+                                      "media-src 'self' blob: mediastream:; object-src 'none'; "
+                                      "script-src 'self' 'wasm-unsafe-eval' 'unsafe-inline'; "
+                                      "style-src 'self' 'unsafe-inline'; worker-src 'self' blob:");
 }
 
 TEST(ContentSecurityPolicy, UnconfiguredPeersAreLeftOut) {
@@ -50,8 +49,7 @@ TEST(ContentSecurityPolicy, UnconfiguredPeersAreLeftOut) {
   for (auto& [name, value] : values) value.clear();
   values["BACKEND_API"] = "http://127.0.0.1:8787";
   const auto policies = embedded(values);
-  EXPECT_NE(policies.production.find("connect-src 'self' ipc: http://127.0.0.1:8787; default-src"),
-            std::string::npos)
+  EXPECT_NE(policies.production.find("connect-src 'self' ipc: http://127.0.0.1:8787; default-src"), std::string::npos)
       << policies.production;
   EXPECT_EQ(policies.production.find("*."), std::string::npos);
 }

@@ -13,7 +13,8 @@ TEST(EngineFlagsTest, AppendsTheFlagOnceAndKeepsTheUsersFlags) {
   };
   const Case cases[] = {
       {"unset or empty", "", "--ignore-gpu-blocklist"},
-      {"user flags kept", "--use-fake-device-for-media-stream", "--use-fake-device-for-media-stream --ignore-gpu-blocklist"},
+      {"user flags kept", "--use-fake-device-for-media-stream",
+       "--use-fake-device-for-media-stream --ignore-gpu-blocklist"},
       {"trailing blank", "--foo ", "--foo --ignore-gpu-blocklist"},
       {"already there", "--foo --ignore-gpu-blocklist --bar", "--foo --ignore-gpu-blocklist --bar"},
       {"already there alone", "--ignore-gpu-blocklist", "--ignore-gpu-blocklist"},

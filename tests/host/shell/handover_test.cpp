@@ -37,7 +37,8 @@ TEST(HandoverTest, WaitsForTheWholeFrameAndLeavesWhatFollows) {
 TEST(HandoverTest, RefusesOversizedAndUnreadableFrames) {
   auto frame_of = [](const std::string& body) {
     const auto n = static_cast<std::uint32_t>(body.size());
-    std::string out{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+    std::string out{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                    static_cast<char>(n)};
     return out + body;
   };
   struct Case {
@@ -60,10 +61,8 @@ TEST(HandoverTest, RefusesOversizedAndUnreadableFrames) {
 TEST(HandoverTest, HostileFramesAreRefusedOrReadWithoutHarm) {
   const std::string members = R"("cwd":"/","args":["ostrel"])";
   const std::pair<std::string, bool> cases[] = {
-      {test::deep_member_then(members), false},
-      {test::many_keys_then(members), true},
-      {test::colliding_keys_then(members), true},
-      {test::nul_then_garbage(members), false},
+      {test::deep_member_then(members), false},          {test::many_keys_then(members), true},
+      {test::colliding_keys_then(members), true},        {test::nul_then_garbage(members), false},
       {test::repeated_ignored_key_then(members), false},
   };
   for (const auto& [body, readable] : cases) {

@@ -48,7 +48,8 @@ TEST(CommandReplyTest, AnswersExactlyOnceAndRejectsACallDroppedUnanswered) {
   const auto items = queue->drain();
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0], R"({"kind":"reply","id":1,"ok":true,"value":"ja"})");
-  EXPECT_EQ(items[1], R"({"kind":"reply","id":2,"ok":false,"error":"command logs_read_snapshot ended without a reply"})");
+  EXPECT_EQ(items[1],
+            R"({"kind":"reply","id":2,"ok":false,"error":"command logs_read_snapshot ended without a reply"})");
 }
 
 }  // namespace

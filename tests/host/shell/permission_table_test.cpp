@@ -46,13 +46,39 @@ TEST(PermissionTable, ResolvesTheCapabilityIntoTheCommandTable) {
                                             {"menu", 22}, {"opener", 1},    {"path", 8},    {"resources", 1},
                                             {"tray", 12}, {"updater", 4},   {"webview", 4}, {"window", 33}};
   EXPECT_EQ(per_module, expected);
-  const std::set<std::string> expected_window{
-      "activity_name", "available_monitors", "close", "current_monitor", "cursor_position", "get_all_windows",
-      "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable",
-      "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
-      "is_minimizable", "is_minimized", "is_resizable", "is_visible", "minimize", "monitor_from_point",
-      "outer_position", "outer_size", "primary_monitor", "scale_factor", "scene_identifier",
-      "set_always_on_top", "start_dragging", "start_resize_dragging", "theme", "title"};
+  const std::set<std::string> expected_window{"activity_name",
+                                              "available_monitors",
+                                              "close",
+                                              "current_monitor",
+                                              "cursor_position",
+                                              "get_all_windows",
+                                              "inner_position",
+                                              "inner_size",
+                                              "internal_toggle_maximize",
+                                              "is_always_on_top",
+                                              "is_closable",
+                                              "is_decorated",
+                                              "is_enabled",
+                                              "is_focused",
+                                              "is_fullscreen",
+                                              "is_maximizable",
+                                              "is_maximized",
+                                              "is_minimizable",
+                                              "is_minimized",
+                                              "is_resizable",
+                                              "is_visible",
+                                              "minimize",
+                                              "monitor_from_point",
+                                              "outer_position",
+                                              "outer_size",
+                                              "primary_monitor",
+                                              "scale_factor",
+                                              "scene_identifier",
+                                              "set_always_on_top",
+                                              "start_dragging",
+                                              "start_resize_dragging",
+                                              "theme",
+                                              "title"};
   EXPECT_EQ(window_commands, expected_window);
   ASSERT_EQ(table.scopes().size(), 1u);
   EXPECT_EQ(table.scopes()[0].allow,
@@ -63,9 +89,8 @@ TEST(PermissionTable, ResolvesTheCapabilityIntoTheCommandTable) {
 TEST(PermissionTable, AdmitsThePagesCallsFromTheMainWindowOnly) {
   const auto table = embedded_table(configured());
   for (const char* key : {"plugin:window|close", "plugin:window|minimize", "plugin:window|set_always_on_top",
-                          "plugin:window|start_dragging", "plugin:window|start_resize_dragging",
-                          "plugin:app|version", "plugin:event|listen", "plugin:deep-link|get_current",
-                          "plugin:updater|check"}) {
+                          "plugin:window|start_dragging", "plugin:window|start_resize_dragging", "plugin:app|version",
+                          "plugin:event|listen", "plugin:deep-link|get_current", "plugin:updater|check"}) {
     EXPECT_TRUE(table.check(kMain, key, Json::object()).ok()) << key;
     const auto other = table.check({"second", kMain.url, true}, key, Json::object());
     ASSERT_FALSE(other.ok()) << key;
@@ -78,10 +103,10 @@ TEST(PermissionTable, AdmitsThePagesCallsFromTheMainWindowOnly) {
 
 TEST(PermissionTable, RefusesCommandsNoPermissionGrants) {
   const auto table = embedded_table(configured());
-  for (const char* key : {"plugin:window|set_size", "plugin:window|set_position", "plugin:window|show",
-                          "plugin:window|set_focus", "plugin:webview|create_webview_window", "plugin:log|log",
-                          "plugin:opener|open_path", "plugin:opener|reveal_item_in_dir", "screen_get_settings",
-                          "plugin:window|", ""}) {
+  for (const char* key :
+       {"plugin:window|set_size", "plugin:window|set_position", "plugin:window|show", "plugin:window|set_focus",
+        "plugin:webview|create_webview_window", "plugin:log|log", "plugin:opener|open_path",
+        "plugin:opener|reveal_item_in_dir", "screen_get_settings", "plugin:window|", ""}) {
     const auto status = table.check(kMain, key, Json::object());
     ASSERT_FALSE(status.ok()) << key;
     EXPECT_EQ(status.error(), std::string(key) + " not allowed: no permission grants this command");
@@ -96,13 +121,13 @@ TEST(PermissionTable, OpenUrlStaysInsideItsScope) {
                           "https://auth-staging.example/login", "https://updates.example/desktop/Ostrel-setup.exe"}) {
     EXPECT_TRUE(open(url).ok()) << url;
   }
-  for (const char* url : {"http://site.example/", "mailto:support@site.example", "tel:123",
-                          "https://updates.example/other", "https://updates.example/desktop",
-                          "https://updates.example/desktop/../secret", "https://updates.example/desktop/%2E%2e/secret",
-                          "https://site.example.evil.example/", "https://site.example@evil.example/",
-                          "https://evil.example/?https://site.example/", "https://site.example:8443/",
-                          "https://site.example/a b", "https://site.example\\@evil.example/", "file:///etc/passwd",
-                          "javascript:alert(1)", ""}) {
+  for (const char* url :
+       {"http://site.example/", "mailto:support@site.example", "tel:123", "https://updates.example/other",
+        "https://updates.example/desktop", "https://updates.example/desktop/../secret",
+        "https://updates.example/desktop/%2E%2e/secret", "https://site.example.evil.example/",
+        "https://site.example@evil.example/", "https://evil.example/?https://site.example/",
+        "https://site.example:8443/", "https://site.example/a b", "https://site.example\\@evil.example/",
+        "file:///etc/passwd", "javascript:alert(1)", ""}) {
     const auto status = open(url);
     ASSERT_FALSE(status.ok()) << url;
     EXPECT_EQ(status.error(), "plugin:opener|open_url not allowed: the address is outside the permitted scope");

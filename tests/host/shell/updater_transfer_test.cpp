@@ -75,7 +75,8 @@ class LoopbackServer {
       if (!request->contains("\r\n\r\n")) return;
       const QByteArray path = request->split(' ').value(1);
       const auto it = answers.find(path.toStdString());
-      const Answer answer = it != answers.end() ? it->second : Answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+      const Answer answer =
+          it != answers.end() ? it->second : Answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
       request->clear();
       socket->write(answer.response.data(), static_cast<qint64>(answer.response.size()));
       if (!answer.drip) return;
@@ -164,7 +165,9 @@ class UpdaterTransferTest : public ::testing::Test {
     (void)qt;
   }
 
-  void SetUp() override { env_.set("XDG_DATA_HOME", (tmp_ / "data").string()).set("OSTREL_TEST_UPDATE_ENDPOINT", std::nullopt); }
+  void SetUp() override {
+    env_.set("XDG_DATA_HOME", (tmp_ / "data").string()).set("OSTREL_TEST_UPDATE_ENDPOINT", std::nullopt);
+  }
 
   // An updater reading its manifest from the loopback server, unless told another address.
   std::unique_ptr<UpdaterPlugin> updater(TransferLimits limits = {}, std::optional<std::string> manifest_url = {}) {
@@ -176,10 +179,11 @@ class UpdaterTransferTest : public ::testing::Test {
   }
 
   std::string manifest_offering(const std::string& package_url) const {
-    const Json manifest = {{"version", "9.0.0"},
-                           {"platforms",
-                            {{"linux-x86_64",
-                              {{"url", package_url}, {"signature", update::testing::to_base64(signer_.sign("package"))}}}}}};
+    const Json manifest = {
+        {"version", "9.0.0"},
+        {"platforms",
+         {{"linux-x86_64",
+           {{"url", package_url}, {"signature", update::testing::to_base64(signer_.sign("package"))}}}}}};
     return manifest.dump();
   }
 
@@ -199,8 +203,8 @@ class UpdaterTransferTest : public ::testing::Test {
   std::size_t update_files() const {
     std::error_code ec;
     std::size_t n = 0;
-    for (std::filesystem::directory_iterator it(tmp_ / "data" / "us.tamsor.desktop" / "updates", ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(tmp_ / "data" / "us.tamsor.desktop" / "updates", ec), end;
+         !ec && it != end; it.increment(ec)) {
       ++n;
     }
     return n;
@@ -218,7 +222,8 @@ TEST_F(UpdaterTransferTest, RedirectsAreFollowedOnlyToHttpsOrLoopback) {
   server_.answers["/latest.json"] = redirect_to("http://updates.ostrel.test/latest.json");
   const auto refused = call(*plugin, "check");
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "cannot read the update manifest: update addresses must use https: http://updates.ostrel.test/latest.json");
+  EXPECT_EQ(refused.error(),
+            "cannot read the update manifest: update addresses must use https: http://updates.ostrel.test/latest.json");
 
   server_.answers["/latest.json"] = redirect_to(server_.url("/moved.json"));
   server_.answers["/moved.json"] = ok_json(manifest_offering(server_.url("/package")));
@@ -227,7 +232,8 @@ TEST_F(UpdaterTransferTest, RedirectsAreFollowedOnlyToHttpsOrLoopback) {
   server_.answers["/package"] = redirect_to("http://updates.ostrel.test/package");
   const auto download = call(*plugin, "download", {{"rid", found->at("rid")}});
   ASSERT_FALSE(download.ok());
-  EXPECT_EQ(download.error(), "cannot download the update package: update addresses must use https: http://updates.ostrel.test/package");
+  EXPECT_EQ(download.error(),
+            "cannot download the update package: update addresses must use https: http://updates.ostrel.test/package");
   EXPECT_EQ(update_files(), 0u);
 }
 
@@ -285,7 +291,8 @@ TEST_F(UpdaterTransferTest, APackageFloodedWithoutPauseIsCutAtItsCapAndLeavesNoF
 }
 
 TEST_F(UpdaterTransferTest, ACheckThatEndsInAnyWayLeavesTheNextOneFree) {
-  auto plugin = updater({.manifest_bytes = 1 << 20, .package_bytes = 2 << 20, .manifest_deadline = std::chrono::seconds(2)});
+  auto plugin =
+      updater({.manifest_bytes = 1 << 20, .package_bytes = 2 << 20, .manifest_deadline = std::chrono::seconds(2)});
   const std::string good = manifest_offering(server_.url("/package"));
   struct Case {
     const char* name;

@@ -4,7 +4,6 @@
 
 #include "support/hostile_json.hpp"
 
-
 namespace ostrel::update {
 namespace {
 
@@ -47,7 +46,10 @@ TEST(Manifest, OfferCarriesThisPlatformsPackage) {
 
 TEST(Manifest, RefusesUnreadableManifests) {
   for (const char* bad : {
-           "", "[]", "{\"version\":\"1.0.0\"}", "{\"version\":\"1.0\",\"platforms\":{}}",
+           "",
+           "[]",
+           "{\"version\":\"1.0.0\"}",
+           "{\"version\":\"1.0\",\"platforms\":{}}",
            "{\"version\":1,\"platforms\":{}}",
            "{\"version\":\"1.0.0\",\"version\":\"2.0.0\",\"platforms\":{}}",
            "{\"version\":\"1.0.0\",\"platforms\":{\"linux-x86_64\":{\"url\":\"https://a/b\"}}}",
@@ -73,10 +75,8 @@ TEST(Manifest, PackageAddressMustBeHttpsOrThisMachine) {
 TEST(Manifest, HostileManifestsAreRefusedOrReadWithoutHarm) {
   const std::string members = R"("version":"1.0.0","platforms":{})";
   const std::pair<std::string, bool> cases[] = {
-      {test::deep_member_then(members), false},
-      {test::many_keys_then(members), true},
-      {test::colliding_keys_then(members), true},
-      {test::nul_then_garbage(members), false},
+      {test::deep_member_then(members), false},          {test::many_keys_then(members), true},
+      {test::colliding_keys_then(members), true},        {test::nul_then_garbage(members), false},
       {test::repeated_ignored_key_then(members), false},
   };
   for (const auto& [text, readable] : cases) {

@@ -19,10 +19,10 @@ TEST(SemVer, OrdersByPrecedence) {
   };
   // Numeric fields compare as numbers, pre-releases rank below their release, and numeric
   // pre-release identifiers below alphanumeric ones.
-  for (const Case& c : {Case{"0.1.1", "0.2.0"}, Case{"0.9.0", "0.10.0"}, Case{"1.2.3", "2.0.0"},
-                        Case{"1.0.0-rc.1", "1.0.0"}, Case{"1.0.0-alpha", "1.0.0-alpha.1"},
-                        Case{"1.0.0-alpha.1", "1.0.0-alpha.beta"}, Case{"1.0.0-beta.2", "1.0.0-beta.11"},
-                        Case{"1.0.0-beta", "1.0.0-rc.1"}}) {
+  for (const Case& c :
+       {Case{"0.1.1", "0.2.0"}, Case{"0.9.0", "0.10.0"}, Case{"1.2.3", "2.0.0"}, Case{"1.0.0-rc.1", "1.0.0"},
+        Case{"1.0.0-alpha", "1.0.0-alpha.1"}, Case{"1.0.0-alpha.1", "1.0.0-alpha.beta"},
+        Case{"1.0.0-beta.2", "1.0.0-beta.11"}, Case{"1.0.0-beta", "1.0.0-rc.1"}}) {
     EXPECT_EQ(cmp(c.lower, c.higher), std::strong_ordering::less) << c.lower << " < " << c.higher;
     EXPECT_EQ(cmp(c.higher, c.lower), std::strong_ordering::greater) << c.higher << " > " << c.lower;
   }

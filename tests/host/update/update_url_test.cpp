@@ -60,7 +60,8 @@ TEST(UpdateUrl, AllowsHttpsAnywhereAndPlainHttpOnlyToThisMachine) {
 }
 
 TEST(UpdateUrl, RefusalsSayWhy) {
-  EXPECT_EQ(check_update_url("http://updates.example/x").error(), "update addresses must use https: http://updates.example/x");
+  EXPECT_EQ(check_update_url("http://updates.example/x").error(),
+            "update addresses must use https: http://updates.example/x");
   EXPECT_EQ(check_update_url("http://localhost:x@127.0.0.2:8123/").error(),
             "update addresses must not hold a user name or password");
 }

@@ -5,7 +5,11 @@ import type { AuthGateway, SignedInSession, TokenVault } from '../types';
 
 export { deferred, type Deferred };
 
-export function session(refreshToken: string | null, accessToken = 'access', expiresAt = '2999-01-01T00:00:00.000Z'): SignedInSession {
+export function session(
+  refreshToken: string | null,
+  accessToken = 'access',
+  expiresAt = '2999-01-01T00:00:00.000Z',
+): SignedInSession {
   return { displayName: 'User', accessToken, expiresAt, refreshToken };
 }
 

@@ -21,8 +21,21 @@ interface PhysicsJson {
   Meta?: { Fps?: number; EffectiveForces?: { Gravity?: Vec & { X?: number; Y?: number }; Wind?: { X?: number; Y?: number } } };
   PhysicsSettings?: {
     Input?: { Source?: { Id?: string }; Weight?: number; Type?: string; Reflect?: boolean }[];
-    Output?: { Destination?: { Id?: string }; VertexIndex?: number; Scale?: number; Weight?: number; Type?: string; Reflect?: boolean }[];
-    Vertices?: { Position?: { X?: number; Y?: number }; Mobility?: number; Delay?: number; Acceleration?: number; Radius?: number }[];
+    Output?: {
+      Destination?: { Id?: string };
+      VertexIndex?: number;
+      Scale?: number;
+      Weight?: number;
+      Type?: string;
+      Reflect?: boolean;
+    }[];
+    Vertices?: {
+      Position?: { X?: number; Y?: number };
+      Mobility?: number;
+      Delay?: number;
+      Acceleration?: number;
+      Radius?: number;
+    }[];
     Normalization?: { Position?: Range3; Angle?: Range3 };
   }[];
 }

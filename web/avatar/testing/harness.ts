@@ -88,7 +88,13 @@ const harness = {
     return (await harness.sampleWith('', x, y, w, h)).rgba;
   },
   /** Like sample, with the value of a parameter in the same frame. */
-  async sampleWith(id: string, x: number, y: number, w: number, h: number): Promise<{ rgba: [number, number, number, number]; value: number }> {
+  async sampleWith(
+    id: string,
+    x: number,
+    y: number,
+    w: number,
+    h: number,
+  ): Promise<{ rgba: [number, number, number, number]; value: number }> {
     await nextFrame();
     const value = id === '' ? NaN : harness.parameter(id);
     const c = canvas()!;

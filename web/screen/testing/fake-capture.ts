@@ -112,7 +112,15 @@ export class FakeCapture implements ScreenCapture {
     this.onState_?.({ capturable, targetLabel: label, reason: capturable ? null : reason });
   }
   frame(seq: number, extra: Partial<FrameReadyEvent> = {}): void {
-    this.onFrame_?.({ seq, capturedAt: `2026-12-13T10:00:${String(seq).padStart(2, '0')}.000+09:00`, bytes: 1536, width: 640, height: 480, ageMs: 12, ...extra });
+    this.onFrame_?.({
+      seq,
+      capturedAt: `2026-12-13T10:00:${String(seq).padStart(2, '0')}.000+09:00`,
+      bytes: 1536,
+      width: 640,
+      height: 480,
+      ageMs: 12,
+      ...extra,
+    });
   }
   failed(reason: string): void {
     this.onFailed_?.(reason);

@@ -12,15 +12,7 @@ export interface MicNoticeAcceptance {
   acceptedAt: string;
 }
 
-export type ResizeDirection =
-  | 'North'
-  | 'South'
-  | 'East'
-  | 'West'
-  | 'NorthEast'
-  | 'NorthWest'
-  | 'SouthEast'
-  | 'SouthWest';
+export type ResizeDirection = 'North' | 'South' | 'East' | 'West' | 'NorthEast' | 'NorthWest' | 'SouthEast' | 'SouthWest';
 
 /** The updater's reply to a check: the host keeps the pending update under `rid`. */
 export interface UpdateCheckReply {

@@ -5,14 +5,7 @@ export type ConversationPhaseKind = 'idle' | 'entering' | 'inSession' | 'reconne
 
 /** The phase as the lifecycle reports it; `end` is present when the kind is "ended". */
 export type ConversationEndReason =
-  | 'agentNoShow'
-  | 'startFailed'
-  | 'agentError'
-  | 'idle'
-  | 'quotaExceeded'
-  | 'userNotFound'
-  | 'roomDeleted'
-  | 'disconnected';
+  'agentNoShow' | 'startFailed' | 'agentError' | 'idle' | 'quotaExceeded' | 'userNotFound' | 'roomDeleted' | 'disconnected';
 
 export interface ConversationPhaseLike {
   readonly kind: ConversationPhaseKind;

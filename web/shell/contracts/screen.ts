@@ -1,9 +1,7 @@
 // What the view and the bootstrap need of screen sharing (built in web/screen).
 
 /** A capture target, passed back to the host unchanged. */
-export type TargetRef =
-  | { kind: 'monitor'; device: string }
-  | { kind: 'window'; exe: string; class: string; title: string };
+export type TargetRef = { kind: 'monitor'; device: string } | { kind: 'window'; exe: string; class: string; title: string };
 
 export interface TargetListItem {
   label: string;

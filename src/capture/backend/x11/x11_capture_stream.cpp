@@ -153,8 +153,8 @@ class WindowCapture final : public CaptureStream {
     // one leaves black.
     const FramePart part{0, 0, std::min<std::uint32_t>(width_, geometry->width),
                          std::min<std::uint32_t>(height_, geometry->height)};
-    auto image = get_image(c, pixmap, 0, 0, static_cast<std::uint16_t>(part.width),
-                           static_cast<std::uint16_t>(part.height));
+    auto image =
+        get_image(c, pixmap, 0, 0, static_cast<std::uint16_t>(part.width), static_cast<std::uint16_t>(part.height));
     if (!image) return make_error(image.error());
     const auto taken = steady_clock::now();
     if (auto layout = check_pixel_layout(c, (*image)->depth); !layout) {
@@ -253,8 +253,8 @@ class MonitorCapture final : public CaptureStream {
     xcb_generic_error_t* raw = nullptr;
     XcbPtr<xcb_get_geometry_reply_t> screen(xcb_get_geometry_reply(c, screen_cookie, &raw));
     XcbError error(raw);
-    const auto now = std::find_if(monitors.begin(), monitors.end(),
-                                  [&](const MonitorRecord& m) { return m.device == device_; });
+    const auto now =
+        std::find_if(monitors.begin(), monitors.end(), [&](const MonitorRecord& m) { return m.device == device_; });
     // Gone: the worker's liveness check ends the capture.
     if (now == monitors.end()) return std::optional<CapturedFrame>{};
     if (!screen) return make_error(with(kReadText, reply_error_text(error, c)));
@@ -267,8 +267,10 @@ class MonitorCapture final : public CaptureStream {
     const Rect screen_rect{0, 0, screen->width, screen->height};
     const Rect shown = intersection(wanted, screen_rect);
     const bool off = shown.width() <= 0 || shown.height() <= 0;
-    note_placement(off ? Placement::off_screen : shown == wanted ? Placement::on_screen : Placement::partly_off, rect,
-                   screen_rect);
+    note_placement(off               ? Placement::off_screen
+                   : shown == wanted ? Placement::on_screen
+                                     : Placement::partly_off,
+                   rect, screen_rect);
     if (off) {
       return make_error(with(kReadText, fmt::format("monitor {} at {} lies outside the screen ({}x{})", device_,
                                                     geometry_text(rect), screen->width, screen->height)));
@@ -314,8 +316,8 @@ class MonitorCapture final : public CaptureStream {
     XcbPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, connection_.root(), area.x, area.y, static_cast<std::uint16_t>(area.part.width),
-                          static_cast<std::uint16_t>(area.part.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                          segment_->seg(), 0),
+                          static_cast<std::uint16_t>(area.part.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->seg(),
+                          0),
         &raw));
     XcbError error(raw);
     if (!reply) return make_error(with(kReadText, reply_error_text(error, c)));
@@ -354,8 +356,8 @@ Result<std::unique_ptr<CaptureStream>> create_window_capture(Connection connecti
   }
   // Automatic redirection keeps the window on screen while the server also keeps its pixels off
   // screen, whole, however the window is covered.
-  XcbError error(xcb_request_check(
-      c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+  XcbError error(
+      xcb_request_check(c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
   if (error) return make_error(with(kOpenText, error_text(*error)));
 
   xcb_generic_error_t* raw = nullptr;

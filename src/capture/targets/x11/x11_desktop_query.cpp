@@ -56,8 +56,8 @@ std::string class_of(const Property& wm_class) {
   const auto first_end = b.find('\0');
   if (first_end == std::string::npos) return {};
   const auto second_end = b.find('\0', first_end + 1);
-  return latin1_to_utf8(b.substr(first_end + 1, second_end == std::string::npos ? std::string::npos
-                                                                                   : second_end - first_end - 1));
+  return latin1_to_utf8(
+      b.substr(first_end + 1, second_end == std::string::npos ? std::string::npos : second_end - first_end - 1));
 }
 
 }  // namespace
@@ -87,7 +87,8 @@ X11DesktopQuery::X11DesktopQuery(std::optional<Connection> connection) : connect
   if (res != nullptr && res->present) {
     XcbPtr<xcb_res_query_version_reply_t> version(
         xcb_res_query_version_reply(connection_->get(), xcb_res_query_version(connection_->get(), 1, 2), nullptr));
-    res_available_ = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    res_available_ =
+        version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
   }
 }
 
@@ -112,8 +113,8 @@ std::vector<MonitorRecord> list_monitors(const Connection& connection) {
   for (size_t i = 0; i < pending.size(); ++i) {
     XcbPtr<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, names[i], nullptr));
     if (!name) continue;  // a monitor whose name cannot be read is left out
-    pending[i].device = repair_utf8(
-        std::string_view(xcb_get_atom_name_name(name.get()), static_cast<size_t>(xcb_get_atom_name_name_length(name.get()))));
+    pending[i].device = repair_utf8(std::string_view(xcb_get_atom_name_name(name.get()),
+                                                     static_cast<size_t>(xcb_get_atom_name_name_length(name.get()))));
     out.push_back(std::move(pending[i]));
   }
   mark_origin_primary(out);
@@ -178,7 +179,8 @@ std::vector<WindowRecord> X11DesktopQuery::windows() {
     if (tool || contains(net_state, atom(kStateSkipTaskbar))) continue;
 
     // On another virtual desktop: present but not on screen now.
-    if (!desktop.empty() && !current_desktop.empty() && desktop[0] != kAllDesktops && desktop[0] != current_desktop[0]) {
+    if (!desktop.empty() && !current_desktop.empty() && desktop[0] != kAllDesktops &&
+        desktop[0] != current_desktop[0]) {
       continue;
     }
 

@@ -8,10 +8,10 @@ namespace ostrel::capture::x11 {
 namespace {
 
 const char* error_name(std::uint8_t code) {
-  static constexpr const char* kNames[] = {
-      "Success",   "BadRequest", "BadValue",  "BadWindow",   "BadPixmap", "BadAtom",
-      "BadCursor", "BadFont",    "BadMatch",  "BadDrawable", "BadAccess", "BadAlloc",
-      "BadColor",  "BadGC",      "BadIDChoice", "BadName",   "BadLength", "BadImplementation"};
+  static constexpr const char* kNames[] = {"Success",   "BadRequest", "BadValue",         "BadWindow", "BadPixmap",
+                                           "BadAtom",   "BadCursor",  "BadFont",          "BadMatch",  "BadDrawable",
+                                           "BadAccess", "BadAlloc",   "BadColor",         "BadGC",     "BadIDChoice",
+                                           "BadName",   "BadLength",  "BadImplementation"};
   return code < std::size(kNames) ? kNames[code] : nullptr;
 }
 
@@ -41,7 +41,8 @@ Result<Connection> Connection::open() {
   Connection out;
   out.connection_.reset(xcb_connect(nullptr, &screen_number));
   if (const int code = xcb_connection_has_error(out.get()); code != 0) {
-    return make_error(fmt::format("cannot connect to the X server: {} (xcb error {})", connection_error_name(code), code));
+    return make_error(
+        fmt::format("cannot connect to the X server: {} (xcb error {})", connection_error_name(code), code));
   }
   auto it = xcb_setup_roots_iterator(xcb_get_setup(out.get()));
   for (int i = 0; it.rem > 0 && i < screen_number; ++i) xcb_screen_next(&it);
@@ -64,7 +65,8 @@ std::string reply_error_text(const XcbError& error, xcb_connection_t* connection
 std::vector<xcb_atom_t> intern_atoms(xcb_connection_t* c, const std::vector<std::string_view>& names) {
   std::vector<xcb_intern_atom_cookie_t> cookies;
   cookies.reserve(names.size());
-  for (auto name : names) cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+  for (auto name : names)
+    cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()));
   std::vector<xcb_atom_t> atoms;
   atoms.reserve(names.size());
   for (auto cookie : cookies) {

@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -69,8 +69,7 @@ class TestDisplay {
     event.window = window;
     event.type = atom("WM_CHANGE_STATE");
     event.data.data32[0] = 3;
-    xcb_send_event(c(), 0, root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_aux_sync();
   }

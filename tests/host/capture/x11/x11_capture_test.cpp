@@ -1,6 +1,6 @@
 // Listing and capture against a real X server with a window manager (scripts/with-test-env).
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <xcb/randr.h>
@@ -43,7 +43,8 @@ Decoded decode(const std::vector<std::uint8_t>& jpeg) {
   tjhandle handle = tjInitDecompress();
   int subsampling = 0;
   int colourspace = 0;
-  EXPECT_EQ(tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &out.width, &out.height, &subsampling, &colourspace), 0);
+  EXPECT_EQ(tjDecompressHeader3(handle, jpeg.data(), jpeg.size(), &out.width, &out.height, &subsampling, &colourspace),
+            0);
   out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
   EXPECT_EQ(tjDecompress2(handle, jpeg.data(), jpeg.size(), out.rgb.data(), out.width, 0, out.height, TJPF_RGB, 0), 0);
   tjDestroy(handle);
@@ -86,7 +87,8 @@ class X11Capture : public testing::Test {
 
 TEST_F(X11Capture, CoveredWindowIsListedAndCapturedWhole) {
   const std::string title = "Ostrel テスト窓 " + std::to_string(::getpid());
-  const auto window = display.create_window(kColour, 100, 100, 400, 300, title, std::string("ostrel-test\0OstrelTest\0", 23));
+  const auto window =
+      display.create_window(kColour, 100, 100, 400, 300, title, std::string("ostrel-test\0OstrelTest\0", 23));
   auto item = listed(title);
   ASSERT_TRUE(item) << "the test window was never listed";
   EXPECT_EQ(item->target, TargetRef::window(own_exe(), "OstrelTest", title));
@@ -154,7 +156,8 @@ TEST_F(X11Capture, MonitorIsListedWithSizeAndPrimaryMarkAndCaptured) {
   // Mark the first output primary, as a desktop with a primary monitor has it.
   auto* c = display.c();
   capture::x11::XcbPtr<xcb_randr_get_screen_resources_current_reply_t> resources(
-      xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, display.root()), nullptr));
+      xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, display.root()),
+                                                   nullptr));
   ASSERT_TRUE(resources);
   ASSERT_GT(xcb_randr_get_screen_resources_current_outputs_length(resources.get()), 0);
   xcb_randr_set_output_primary(c, display.root(), xcb_randr_get_screen_resources_current_outputs(resources.get())[0]);
@@ -272,7 +275,7 @@ TEST_F(X11Capture, MonitorIsReadWhereItIsNowAtItsFirstSizeAndEndsWhenGone) {
   const auto events = app.wait_for_events(3);
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[2].payload.dump(), R"({"capturable":false,"targetLabel":"画面全体（)" + monitor.name() +
-                                           R"(）","reason":"対象が閉じられました"})");
+                                          R"(）","reason":"対象が閉じられました"})");
   worker->stop();
   display.destroy(first);
   display.destroy(second);

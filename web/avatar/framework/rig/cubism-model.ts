@@ -41,7 +41,11 @@ export class CubismModel {
   private readonly min_: Float32Array;
   private readonly max_: Float32Array;
   private readonly defaults_: Float32Array;
-  private readonly deformers_: { parent: number; origin: [number, number]; keyforms: { parameter: number; keys: number[]; values: number[][] }[] }[];
+  private readonly deformers_: {
+    parent: number;
+    origin: [number, number];
+    keyforms: { parameter: number; keys: number[]; values: number[][] }[];
+  }[];
   private readonly world_: Affine[];
   private readonly drawables_: DrawableState[];
   private readonly renderOrder_: number[];
@@ -75,7 +79,9 @@ export class CubismModel {
       opacityKeyforms: d.opacityKeyforms.map((k) => ({ parameter: index(k), keys: k.keys, values: k.values })),
       opacity: d.opacity,
     }));
-    this.renderOrder_ = this.drawables_.map((_, i) => i).sort((a, b) => this.drawables_[a]!.rig.order - this.drawables_[b]!.rig.order);
+    this.renderOrder_ = this.drawables_
+      .map((_, i) => i)
+      .sort((a, b) => this.drawables_[a]!.rig.order - this.drawables_[b]!.rig.order);
   }
 
   getCanvasWidth(): number {

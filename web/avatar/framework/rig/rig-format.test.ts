@@ -7,9 +7,21 @@ import { CubismModel } from './cubism-model';
 import { parseRig } from './rig-format';
 
 const DRIVEN = [
-  'ParamEyeLOpen', 'ParamEyeROpen', 'ParamAngleX', 'ParamAngleY', 'ParamAngleZ', 'ParamBodyAngleX', 'ParamBodyAngleY',
-  'ParamBodyAngleZ', 'ParamBreath', 'ParamMouthForm', 'ParamMouthOpenY', 'ParamHairBack', 'ParamHairFront',
-  'ParamEyeBallForm', 'ParamBustY',
+  'ParamEyeLOpen',
+  'ParamEyeROpen',
+  'ParamAngleX',
+  'ParamAngleY',
+  'ParamAngleZ',
+  'ParamBodyAngleX',
+  'ParamBodyAngleY',
+  'ParamBodyAngleZ',
+  'ParamBreath',
+  'ParamMouthForm',
+  'ParamMouthOpenY',
+  'ParamHairBack',
+  'ParamHairFront',
+  'ParamEyeBallForm',
+  'ParamBustY',
 ];
 
 describe('rig file', () => {
@@ -67,10 +79,7 @@ describe('rig file', () => {
   it('names the blink and lip-sync groups in the model setting', () => {
     const bytes = readVelmora('Velmora.model3.json');
     const setting = new CubismModelSettingJson(bytes, bytes.byteLength);
-    expect([setting.getEyeBlinkParameterId(0).getString(), setting.getEyeBlinkParameterId(1).getString()]).toEqual([
-      'ParamEyeLOpen',
-      'ParamEyeROpen',
-    ]);
+    expect([setting.getEyeBlinkParameterId(0).getString(), setting.getEyeBlinkParameterId(1).getString()]).toEqual(['ParamEyeLOpen', 'ParamEyeROpen']);
     expect(setting.getLipSyncParameterId(0).getString()).toBe('ParamMouthOpenY');
     expect(setting.getTextureCount()).toBe(3);
   });

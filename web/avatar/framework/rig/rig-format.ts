@@ -88,8 +88,14 @@ export function parseRig(buffer: ArrayBuffer): RigFile {
 }
 
 function checkRange(r: RigRange | undefined, dataLength: number, what: string): void {
-  if (!r || !Number.isInteger(r.offset) || !Number.isInteger(r.count) || r.offset < 0 || r.count < 0
-    || r.offset + r.count > dataLength) {
+  if (
+    !r ||
+    !Number.isInteger(r.offset) ||
+    !Number.isInteger(r.count) ||
+    r.offset < 0 ||
+    r.count < 0 ||
+    r.offset + r.count > dataLength
+  ) {
     throw new Error(`rig file: ${what} is out of the data block`);
   }
 }
@@ -112,7 +118,8 @@ function validateRig(h: RigHeader, dataLength: number): void {
     checkRange(d.positions, dataLength, `${d.id} positions`);
     checkRange(d.uvs, dataLength, `${d.id} uvs`);
     checkRange(d.indices, dataLength, `${d.id} indices`);
-    if (d.positions.count !== d.uvs.count || d.positions.count % 2 !== 0) throw new Error(`rig file: ${d.id} vertex arrays differ`);
+    if (d.positions.count !== d.uvs.count || d.positions.count % 2 !== 0)
+      throw new Error(`rig file: ${d.id} vertex arrays differ`);
     if (d.deformer >= h.deformers.length) throw new Error(`rig file: ${d.id} names an unknown deformer`);
     for (const m of d.masks) if (m < 0 || m >= h.drawables.length) throw new Error(`rig file: ${d.id} names an unknown mask`);
     for (const k of d.keyforms) {
